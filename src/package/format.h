@@ -1,0 +1,66 @@
+// The byte layout of the package behind the executable, described once:
+// marker, header block widths, record sizes and the packed-stream header.
+// All integers are unsigned 32-bit little-endian, with no padding anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace format {
+
+// The installer keeps "OVAT2IDK"; the marker is its last four bytes then its
+// first four, twice over, so the stub's image never holds the marker itself.
+inline constexpr std::string_view kMarkerSeed = "OVAT2IDK";
+inline constexpr std::size_t kMarkerSize = 16;
+inline constexpr std::size_t kMarkerRecordSize = kMarkerSize + 4;  // marker + header offset
+inline constexpr uint32_t kMarkerAlignment = 4;
+inline constexpr uint32_t kSearchBlockSize = 10240;
+inline constexpr uint32_t kMinHeaderOffset = 101;  // offsets of 100 or less mean "no package"
+
+inline constexpr uint32_t kSignature = 324785;  // 0x0004F4B1
+inline constexpr uint32_t kVersion = 1;
+
+// Widths of the fixed header block, in file order.
+inline constexpr std::size_t kTitleWidth = 182;
+inline constexpr std::size_t kInformationWidth = 362;
+inline constexpr std::size_t kLaunchProgramWidth = 260;
+inline constexpr std::size_t kLaunchArgumentsWidth = 260;
+inline constexpr std::size_t kProductKeyNameWidth = 128;
+inline constexpr std::size_t kMakerKeyNameWidth = 21;
+inline constexpr std::size_t kReserved1Width = 21;
+inline constexpr std::size_t kReserved2Width = 5;
+inline constexpr std::size_t kEditionKeyNameWidth = 128;
+inline constexpr std::size_t kReserved3Width = 22;
+inline constexpr std::size_t kTargetExeNamesWidth = 64;
+inline constexpr std::size_t kUninstallDisplayNameWidth = 128;
+inline constexpr std::size_t kDefaultInstallDirWidth = 128;
+inline constexpr std::size_t kHeaderBlockSize = 1717;
+static_assert(kTitleWidth + kInformationWidth + kLaunchProgramWidth + kLaunchArgumentsWidth +
+                  kProductKeyNameWidth + kMakerKeyNameWidth + kReserved1Width + kReserved2Width +
+                  kEditionKeyNameWidth + kReserved3Width + kTargetExeNamesWidth +
+                  kUninstallDisplayNameWidth + kDefaultInstallDirWidth + 4 + 4 ==
+              kHeaderBlockSize);
+
+// Two empty counted strings, a chunk count of 0, size, reserved and flags.
+inline constexpr uint32_t kMinFileEntrySize = 24;
+inline constexpr uint32_t kChunkRecordSize = 8;
+
+inline constexpr uint32_t kEntryMakeShortcut = 0x00020000;
+inline constexpr uint32_t kEntrySkipData = 0x01000000;
+
+// Packed stream: magic, decoded size, code length, 256-byte table, bit stream.
+inline constexpr uint8_t kStreamMagic[4] = {0x4C, 0x57, 0x43, 0x1A};  // "LWC" 0x1A
+inline constexpr uint32_t kStreamHeaderSize = 268;
+
+inline uint32_t LoadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void StoreU32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+}  // namespace format
