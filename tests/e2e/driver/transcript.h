@@ -1,0 +1,20 @@
+// The driver's transcript: one JSON object per line on standard output, written
+// with WriteFile so the bytes reach the harness's pipe unchanged and at once.
+#pragma once
+
+#include <string>
+
+#include "dialog_windows.h"
+
+class Transcript {
+ public:
+  // A dialog as seen: handle, process, title and every control's id, class, text.
+  void Dialog(const char* event, const DialogSnapshot& dialog);
+  // {"event":<event>, <fields>}: fields is a ready JSON fragment or empty.
+  void Event(const char* event, const std::string& fields);
+
+  static std::string Quote(const std::string& utf8);
+
+ private:
+  void WriteLine(const std::string& line);
+};
