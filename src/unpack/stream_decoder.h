@@ -1,0 +1,32 @@
+// The stream decoder: turns one packed chunk (byte table plus a bit stream of
+// literals and matches) held in memory into a newly allocated buffer of its
+// unpacked bytes, reporting progress to a window every 8192 bytes of output.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/progress_sink.h"
+
+// Plain result codes; 1, 4 and 5 are never produced.
+enum DecodeResult : int {
+  DecodeOk = 0,
+  DecodeNoMemory = 2,   // the output buffer could not be allocated
+  DecodeNotPacked = 3,  // the source does not start with the stream magic; nothing allocated
+  DecodeInvalid = 6,    // bad arguments, wrong source length, or a corrupt bit stream
+};
+
+// The first four bytes of every stream, "LWC" 0x1A, read little-endian.
+inline constexpr uint32_t kStreamMagic = 0x1A43574C;
+// Magic, decodedSize, codeLength and the 256-byte table come before the bit stream.
+inline constexpr uint32_t kStreamHeaderSize = 268;
+
+// Decodes sourceLength bytes at source. On DecodeOk, *outBuffer receives a
+// buffer of *outLength bytes that the caller gives back through
+// FreeStreamBuffer; on any other result both out-parameters are left as they
+// were and nothing stays allocated. progressWindow may be null.
+[[nodiscard]] DecodeResult DecodeStream(const uint8_t* source, uint32_t sourceLength, uint8_t** outBuffer,
+                                        uint32_t* outLength, MessageTarget* progressWindow,
+                                        uint32_t progressMessage);
+
+// Releases a buffer from DecodeStream; null is allowed. Returns DecodeOk.
+DecodeResult FreeStreamBuffer(uint8_t* buffer);
