@@ -76,6 +76,7 @@ DialogSnapshot ReadDialog(HWND hwnd) {
   snapshot.hwnd = hwnd;
   GetWindowThreadProcessId(hwnd, &snapshot.processId);
   snapshot.title = TextOf(hwnd);
+  GetWindowRect(hwnd, &snapshot.rect);
   EnumChildWindows(hwnd, CollectControl, reinterpret_cast<LPARAM>(&snapshot.controls));
   return snapshot;
 }

@@ -1,6 +1,7 @@
 // JSON-lines output of the automation driver.
 #include "transcript.h"
 
+#include <cstdint>
 #include <cstdio>
 
 std::string Transcript::Quote(const std::string& utf8) {
@@ -26,16 +27,23 @@ std::string Transcript::Quote(const std::string& utf8) {
 }
 
 void Transcript::Dialog(const char* event, const DialogSnapshot& dialog) {
-  char handle[64];
-  std::snprintf(handle, sizeof handle, "\"hwnd\":%lu,\"pid\":%lu,", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(dialog.hwnd)),
-                static_cast<unsigned long>(dialog.processId));
-  std::string fields = handle;
-  fields += "\"title\":" + Quote(dialog.title) + ",\"controls\":[";
+  const RECT& r = dialog.rect;
+  char head[160];
+  std::snprintf(head, sizeof head, "\"hwnd\":%lu,\"pid\":%lu,\"rect\":[%ld,%ld,%ld,%ld],\"title\":",
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(dialog.hwnd)),
+                static_cast<unsigned long>(dialog.processId), r.left, r.top, r.right, r.bottom);
+  std::string fields = head;
+  fields += Quote(dialog.title);
+  fields += ",\"controls\":[";
   for (size_t i = 0; i < dialog.controls.size(); ++i) {
     const ControlText& control = dialog.controls[i];
-    if (i) fields += ",";
-    fields += "{\"id\":" + std::to_string(control.id) + ",\"class\":" + Quote(control.className) +
-              ",\"text\":" + Quote(control.text) + ",\"enabled\":" + (control.enabled ? "true" : "false") + "}";
+    char id[48];
+    std::snprintf(id, sizeof id, "%s{\"id\":%d,\"class\":", i ? "," : "", control.id);
+    fields += id;
+    fields += Quote(control.className);
+    fields += ",\"text\":";
+    fields += Quote(control.text);
+    fields += control.enabled ? ",\"enabled\":true}" : ",\"enabled\":false}";
   }
   fields += "]";
   Event(event, fields);
