@@ -50,9 +50,17 @@ void Transcript::Dialog(const char* event, const DialogSnapshot& dialog) {
 }
 
 void Transcript::Event(const char* event, const std::string& fields) {
-  std::string line = "{\"event\":" + Quote(event);
-  if (!fields.empty()) line += "," + fields;
-  WriteLine(line + "}\n");
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, ",\"ms\":%lu", static_cast<unsigned long>(GetTickCount() - startTick_));
+  std::string line = "{\"event\":";
+  line += Quote(event);
+  line += elapsed;
+  if (!fields.empty()) {
+    line += ',';
+    line += fields;
+  }
+  line += "}\n";
+  WriteLine(line);
 }
 
 void Transcript::WriteLine(const std::string& line) {
