@@ -1,0 +1,32 @@
+// The modeless window that shows the package title, a wait line, the file
+// being installed and a bar while the install run works. The run blocks the
+// thread, so every update repaints the window at once instead of waiting for
+// messages that nobody pumps.
+#pragma once
+
+#include <string>
+
+#include "platform/progress_sink.h"
+#include "ui/win32/dialog_window.h"
+
+class ProgressDialog final : public ProgressSink, private DialogWindow {
+ public:
+  explicit ProgressDialog(std::string title) : titleText_(std::move(title)) {}
+
+  // Creates the window, hidden, from template 130 with parent as its owner.
+  bool Create(HINSTANCE instance, HWND parent);
+  // Hides and destroys the window.
+  void Close();
+  using DialogWindow::Handle;
+
+  void SetProgressFile(uint32_t total, const std::string& text) override;
+  void SetProgressPosition(uint32_t position) override;
+
+ private:
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnInitDialog();
+  void RepaintNow();
+
+  std::string titleText_;
+  std::string fileText_;
+};
