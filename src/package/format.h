@@ -13,6 +13,9 @@ namespace format {
 // first four, twice over, so the stub's image never holds the marker itself.
 inline constexpr std::string_view kMarkerSeed = "OVAT2IDK";
 inline constexpr std::size_t kMarkerSize = 16;
+// Byte i (0..15) of the marker, taken from the seed at run time, so that no
+// 16-byte copy of the marker is ever compiled into the stub.
+inline char MarkerByte(std::size_t i) { return kMarkerSeed[(i + 4) % kMarkerSeed.size()]; }
 inline constexpr std::size_t kMarkerRecordSize = kMarkerSize + 4;  // marker + header offset
 inline constexpr uint32_t kMarkerAlignment = 4;
 inline constexpr uint32_t kSearchBlockSize = 10240;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/format.h"
@@ -42,6 +43,16 @@ std::string FieldText(const char (&field)[N]) {
   std::size_t length = 0;
   while (length < N && field[length] != '\0') ++length;
   return std::string(field, length);
+}
+
+// Puts text into a fixed field, zero-filling the rest. False when the text is
+// longer than the field; the field then holds its first N bytes, as a field
+// without a zero byte does.
+template <std::size_t N>
+[[nodiscard]] bool SetFieldText(char (&field)[N], std::string_view text) {
+  const std::size_t length = text.size() < N ? text.size() : N;
+  for (std::size_t i = 0; i < N; ++i) field[i] = i < length ? text[i] : '\0';
+  return text.size() <= N;
 }
 
 struct ChunkRecord {

@@ -30,4 +30,14 @@ uint32_t MarkerOffsetAfter(uint64_t stubSize);
 
 // The whole installer: stub bytes, zero padding up to the marker, then the
 // package. Throws std::length_error when the result would not fit 32-bit offsets.
+// The stub must not hold the marker itself (the installer takes the first one):
+// such a stub, or an entry whose chunk records do not match its chunk bytes,
+// throws std::invalid_argument. The package is written as given, an empty file
+// table included, so tests can make packages the installer refuses.
 std::vector<uint8_t> WriteInstaller(const std::vector<uint8_t>& stub, const PackageToWrite& package);
+
+// The same bytes, handed to sink piece by piece in file order, so that large
+// installers need not be held in memory. Every check is made before the first
+// byte goes out.
+void WriteInstallerTo(const std::vector<uint8_t>& stub, const PackageToWrite& package,
+                      const std::function<void(const uint8_t*, size_t)>& sink);
