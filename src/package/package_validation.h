@@ -1,0 +1,28 @@
+// Refusals the reader adds once the file table is in memory: names that would
+// write or delete outside their folder, and a data area that the file does not
+// hold in full (an interrupted download).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/code_page.h"
+#include "package/records.h"
+
+// True when path names something strictly below the folder it is joined to:
+// not empty, no leading separator (root or "\\server"), no ':' (drive or
+// stream), and no component that is empty or made only of dots and blanks
+// ("..", "." and what Windows trims to them). '\\' and '/' both separate;
+// the trail byte of a double-byte character never does.
+[[nodiscard]] bool StaysInsideFolder(const CodePage& page, std::string_view path);
+
+// Every file name stays inside the install folder, and every shortcut that will
+// be made or deleted (ENTRY_MAKE_SHORTCUT names, "A_SCUT_DEL" arguments) stays
+// inside the desktop folder. Empty shortcut names are allowed: nothing is made.
+[[nodiscard]] bool HasSafeNames(const CodePage& page, const PackageHeader& header,
+                                const std::vector<FileEntry>& entries);
+
+// True when every chunk of every entry, laid out from dataStart, ends within
+// fileLength.
+[[nodiscard]] bool DataAreaFits(const std::vector<FileEntry>& entries, uint32_t dataStart, uint64_t fileLength);
