@@ -3,7 +3,22 @@
 // a package made for the other edition; or lets the user choose a folder.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/installer_engine.h"
+#include "package/format.h"
 
 // Non-zero: go on. Zero: stop; the message has been shown.
 [[nodiscard]] int ConfigureTarget(InstallerEngine& engine);
+
+// The names of the targetExeNames field, split at blanks, tabs, commas and
+// semicolons, each cut at a NUL and trimmed; empty names dropped, field order
+// kept. All bytes of the field are scanned, also those after a NUL.
+std::vector<std::string> SplitTargetExeNames(const char (&field)[format::kTargetExeNamesWidth]);
+
+// Makes dir the current directory and tests that one of the target's
+// executables (or a folder of that name) is there; true for any folder that
+// can be made current when the list is empty. The current directory stays at
+// dir whatever the result.
+[[nodiscard]] bool ValidateTargetDir(InstallerEngine& engine, const std::string& dir);
