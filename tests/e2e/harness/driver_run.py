@@ -18,6 +18,7 @@ class Dialog:
         self.hwnd = event["hwnd"]
         self.pid = event["pid"]
         self.title = event["title"]
+        self.rect = event.get("rect")  # left, top, right, bottom on the screen
         self.controls = event["controls"]
 
     def text_of(self, control_id):
@@ -89,41 +90,55 @@ def run_driver(session, program, steps, name="run", shots=None, timeout=240):
     write_script(script, steps)
     driver = session.config.driver()
     command = ["wine", str(driver), "run", "--ack-dir", windows_path(ack_dir), program, "--", windows_path(script)]
-    process = subprocess.Popen(command, env=session.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    errors = open(session.dir / f"{name}.stderr", "wb")
+    process = subprocess.Popen(command, env=session.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=errors)
     events, raw = [], []
-    selector = selectors.DefaultSelector()
-    selector.register(process.stdout, selectors.EVENT_READ)
     deadline = time.monotonic() + timeout
     pending = b""
-    try:
-        while time.monotonic() < deadline:
-            if not selector.select(timeout=1):
+
+    def take_lines():
+        nonlocal pending
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            text = line.decode("utf-8", errors="replace")
+            raw.append(text)
+            if not text.startswith("{"):
                 continue
-            chunk = os.read(process.stdout.fileno(), 65536)
-            if not chunk:
+            event = json.loads(text)
+            events.append(event)
+            if event["event"] == "shot":
+                target = shots.get(event["name"])
+                if target is not None:
+                    session.screenshot(target)
+                (ack_dir / (event["name"] + ".done")).touch()
+
+    # The driver's end, not the pipe's, ends the loop: a program that Wine
+    # starts on the way may hold the pipe open after the driver has gone.
+    selector = selectors.DefaultSelector()
+    selector.register(process.stdout, selectors.EVENT_READ)
+    try:
+        while True:
+            if time.monotonic() > deadline:
+                process.kill()
+                raise TimeoutError(f"the driver did not finish within {timeout} s; transcript so far:\n" +
+                                   "\n".join(raw))
+            if selector.select(timeout=0.2):
+                chunk = os.read(process.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                pending += chunk
+                take_lines()
+            elif process.poll() is not None:
                 break
-            pending += chunk
-            while b"\n" in pending:
-                line, pending = pending.split(b"\n", 1)
-                text = line.decode("utf-8", errors="replace")
-                raw.append(text)
-                if not text.startswith("{"):
-                    continue
-                event = json.loads(text)
-                events.append(event)
-                if event["event"] == "shot":
-                    target = shots.get(event["name"])
-                    if target is not None:
-                        session.screenshot(target)
-                    (ack_dir / (event["name"] + ".done")).touch()
-        else:
-            process.kill()
-            raise TimeoutError(f"the driver did not finish within {timeout} s; transcript so far:\n" + "\n".join(raw))
-        process.wait(timeout=60)
+        pending += b"\n"
+        take_lines()
     finally:
         selector.close()
         if process.poll() is None:
             process.kill()
-            process.wait()
+        process.wait()
+        process.stdout.close()
+        errors.close()
     (session.dir / f"{name}.transcript").write_text("\n".join(raw) + "\n", encoding="utf-8")
     return Transcript(events, process.returncode, raw)

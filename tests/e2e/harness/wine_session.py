@@ -105,6 +105,13 @@ class WineSession:
         self.env = wine_environment(self.prefix, self.xvfb.display, self.locale, self.config.locpath)
         # A persistent server keeps the prefix warm between the test's commands.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        # The first programs start Wine's background services and its desktop
+        # process, which inherit their output: start them here with output to a
+        # log, never to a test's pipe (it would then stay open until the end).
+        # Listing the dialogs uses the window station, which starts the desktop.
+        with open(self.dir / "wine-services.log", "wb") as log:
+            subprocess.run(["wine", str(self.config.driver()), "list"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=log, stderr=subprocess.STDOUT, timeout=180, check=True)
         return self
 
     def __exit__(self, *exc):
@@ -130,7 +137,7 @@ class WineSession:
     # Commands --------------------------------------------------------------
     def wine(self, *args, timeout=120, check=True):
         result = subprocess.run(["wine", *map(str, args)], env=self.env, timeout=timeout,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if check and result.returncode != 0:
             raise RuntimeError(f"wine {' '.join(map(str, args))} failed ({result.returncode}):\n"
                                f"{result.stdout.decode(errors='replace')}{result.stderr.decode(errors='replace')}")
