@@ -20,13 +20,13 @@ constexpr SpecialFolderName kSpecialFolderNames[] = {
 };
 }  // namespace
 
-std::string ExpandSpecialFolder(Shell& shell, std::string_view spec) {
-  if (spec.empty()) return std::string();
+std::string ExpandSpecialFolder(Shell& shell, std::string_view folderText) {
+  if (folderText.empty()) return std::string();
   const SpecialFolderName* chosen = nullptr;
   for (const auto& row : kSpecialFolderNames)
-    if (spec.substr(0, row.name.size()) == row.name) chosen = &row;
+    if (folderText.substr(0, row.name.size()) == row.name) chosen = &row;
   if (chosen == nullptr) return std::string();
   // The shell's path has no trailing backslash and the rest normally starts
   // with one, so nothing is put between them.
-  return shell.SpecialFolderPath(chosen->csidl) + std::string(spec.substr(chosen->name.size()));
+  return shell.SpecialFolderPath(chosen->csidl) + std::string(folderText.substr(chosen->name.size()));
 }

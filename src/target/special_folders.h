@@ -7,8 +7,8 @@
 
 #include "platform/shell.h"
 
-// The special folder's path followed directly by the rest of spec; empty when
-// spec is empty or does not begin with a known name (matched case-sensitively,
-// the longest name winning). A folder without a file-system path contributes
-// nothing, so only the rest remains.
-std::string ExpandSpecialFolder(Shell& shell, std::string_view spec);
+// The special folder's path followed directly by the rest of folderText;
+// empty when folderText is empty or does not begin with a known name (matched
+// case-sensitively, the longest name winning). A folder without a file-system
+// path contributes nothing, so only the rest remains.
+std::string ExpandSpecialFolder(Shell& shell, std::string_view folderText);

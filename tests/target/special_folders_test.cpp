@@ -37,7 +37,7 @@ TEST_F(SpecialFolders, EveryNameAsksTheShellForItsFolder) {
 TEST_F(SpecialFolders, Expansions) {
   shell.specialFolders = {{0x26, "C:\\Program Files"}, {0x10, "C:\\Windows\\Desktop"}, {0x00, "C:\\Desktop"}};
   struct Case {
-    const char* spec;
+    const char* folderText;
     const char* expanded;
   } cases[] = {
       {"CSIDL_PROGRAM_FILES\\Vendor\\App\\", "C:\\Program Files\\Vendor\\App\\"},
@@ -50,7 +50,7 @@ TEST_F(SpecialFolders, Expansions) {
       {"CSIDL_UNKNOWN\\App", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandSpecialFolder(shell, c.spec), c.expanded) << c.spec;
+  for (const auto& c : cases) EXPECT_EQ(ExpandSpecialFolder(shell, c.folderText), c.expanded) << c.folderText;
 }
 
 TEST_F(SpecialFolders, NoSpecialNameAsksTheShellNothing) {
