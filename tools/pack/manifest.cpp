@@ -1,0 +1,375 @@
+// Manifest reading: TOML in, a checked Manifest out. Fields are read one by one
+// against a list of known keys, so a misspelt key is an error, not a silently
+// empty field.
+#include "tools/pack/manifest.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "common/code_page.h"
+#include "common/path_text.h"
+#include "tools/common/encoding.h"
+#include "tools/pack/display_text.h"
+#include "tools/pack/header_fields.h"
+#include "tools/pack/install_name.h"
+#include "tools/pack/pack_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kScutDel = "A_SCUT_DEL";
+constexpr std::string_view kUpdateInfo = "A_UPDATEZB_INFO";
+
+// Bare line feeds become CR LF, the line break that Windows dialogs expect.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+class ManifestReader {
+ public:
+  ManifestReader(const toml::table& root, fs::path baseFolder, std::string sourceName)
+      : root_(root), baseFolder_(std::move(baseFolder)), sourceName_(std::move(sourceName)) {}
+
+  Manifest Read() {
+    CheckKeys(root_, "", {"codePage", "chunkSize", "compression", "header", "actions", "files"});
+    ReadCodePage();
+    ReadChunkSize();
+    ReadCompression();
+    ReadHeader();
+    ReadActions();
+    ReadFiles();
+    return std::move(manifest_);
+  }
+
+ private:
+  [[noreturn]] void Fail(const toml::node* at, std::string_view field, const std::string& problem) const {
+    std::string line = sourceName_;
+    if (at && at->source().begin.line > 0) line += ":" + std::to_string(at->source().begin.line);
+    line += ": ";
+    if (!field.empty()) line += std::string(field) + ": ";
+    throw PackError(line + problem);
+  }
+
+  static std::string Join(std::string_view table, std::string_view key) {
+    return table.empty() ? std::string(key) : std::string(table) + "." + std::string(key);
+  }
+
+  void CheckKeys(const toml::table& table, std::string_view field, const std::vector<std::string_view>& allowed) {
+    for (auto&& [key, node] : table) {
+      if (std::find(allowed.begin(), allowed.end(), key.str()) == allowed.end())
+        Fail(&node, Join(field, key.str()), "unknown key");
+    }
+  }
+
+  const toml::table& RequireTable(const toml::node* node, std::string_view field) {
+    if (!node->is_table()) Fail(node, field, "expected a table");
+    return *node->as_table();
+  }
+
+  std::optional<std::string> OptionalString(const toml::table& table, std::string_view tableField,
+                                            std::string_view key) {
+    const toml::node* node = table.get(key);
+    if (!node) return std::nullopt;
+    if (!node->is_string()) Fail(node, Join(tableField, key), "expected a text in quotes");
+    return node->as_string()->get();
+  }
+
+  bool OptionalBool(const toml::table& table, std::string_view tableField, std::string_view key) {
+    const toml::node* node = table.get(key);
+    if (!node) return false;
+    if (!node->is_boolean()) Fail(node, Join(tableField, key), "expected true or false");
+    return node->as_boolean()->get();
+  }
+
+  // The text in the package's code page, or a failure naming the character.
+  std::string Encode(const toml::node* at, std::string_view field, std::string_view utf8) {
+    std::string bad;
+    auto converted = Utf8ToCodePage(utf8, manifest_.codePage, &bad);
+    if (!converted)
+      Fail(at, field,
+           "the character '" + bad + "' (" + CodePointName(bad) + ") cannot be written in code page " +
+               std::to_string(manifest_.codePage));
+    return *converted;
+  }
+
+  // A path relative to the install folder or the desktop, in the package's form.
+  std::string EncodeName(const toml::node* at, std::string_view field, std::string_view utf8,
+                         std::string_view folder = "install folder") {
+    PackageName name = PackageNameFromUtf8(utf8, manifest_.codePage, folder);
+    if (!name.problem.empty()) Fail(at, field, Quoted(utf8) + " " + name.problem);
+    return name.name;
+  }
+
+  void ReadCodePage() {
+    const toml::node* node = root_.get("codePage");
+    if (!node) return;
+    const auto value = node->value<int64_t>();
+    if (!node->is_integer() || (*value != 932 && *value != 950))
+      Fail(node, "codePage", "must be 932 (Japanese) or 950 (Traditional Chinese)");
+    manifest_.codePage = static_cast<unsigned>(*value);
+  }
+
+  void ReadChunkSize() {
+    const toml::node* node = root_.get("chunkSize");
+    if (!node) return;
+    int64_t bytes = -1;
+    if (node->is_integer()) {
+      bytes = node->as_integer()->get();
+    } else if (node->is_string()) {
+      bytes = ParseByteCount(node->as_string()->get());
+    }
+    if (bytes < 0) Fail(node, "chunkSize", "expected a number of bytes such as 2097152 or \"2 MiB\"");
+    if (bytes < kMinChunkSize || bytes > kMaxChunkSize)
+      Fail(node, "chunkSize", "must be between 1 KiB and 64 MiB");
+    manifest_.chunkSize = static_cast<uint32_t>(bytes);
+  }
+
+  // "2 MiB", "512 KiB", "4096"; -1 when the text is none of these.
+  static int64_t ParseByteCount(const std::string& text) {
+    std::istringstream in(text);
+    int64_t number = 0;
+    std::string unit;
+    if (!(in >> number) || number < 0) return -1;
+    in >> unit;
+    std::string rest;
+    if (in >> rest) return -1;
+    if (unit.empty() || unit == "B") return number;
+    if (unit == "KiB" && number <= (int64_t(1) << 40)) return number << 10;
+    if (unit == "MiB" && number <= (int64_t(1) << 30)) return number << 20;
+    return -1;
+  }
+
+  void ReadCompression() {
+    const toml::node* node = root_.get("compression");
+    if (!node) return;
+    std::optional<CompressionLevel> level;
+    if (node->is_string()) level = CompressionLevelFromName(node->as_string()->get());
+    if (!level) Fail(node, "compression", "must be \"store\", \"normal\" or \"best\"");
+    manifest_.compression = *level;
+  }
+
+  void ReadHeader() {
+    const toml::node* node = root_.get("header");
+    if (!node) Fail(nullptr, "header", "missing; the package needs at least a title");
+    const toml::table& table = RequireTable(node, "header");
+    PackageHeader& h = manifest_.header;
+    std::vector<std::string_view> keys = {"requiresEdition"};
+    for (const HeaderTextField& field : HeaderTextFields(h)) keys.push_back(field.key);
+    CheckKeys(table, "header", keys);
+    for (const HeaderTextField& field : HeaderTextFields(h)) ReadHeaderText(table, field);
+    h.requiresEdition = OptionalBool(table, "header", "requiresEdition") ? 1 : 0;
+    if (FieldText(h.title).empty()) Fail(node, "header.title", "missing; the dialogs show it at the top");
+  }
+
+  void ReadHeaderText(const toml::table& table, const HeaderTextField& field) {
+    const std::string name = Join("header", field.key);
+    const toml::node* node = table.get(field.key);
+    if (!node) return;
+    std::string utf8;
+    if (field.key == "targetExeNames" && node->is_array()) {
+      utf8 = JoinNames(*node->as_array(), name);
+    } else if (node->is_string()) {
+      utf8 = node->as_string()->get();
+    } else {
+      Fail(node, name, field.key == "targetExeNames" ? "expected a text or a list of texts" : "expected a text in quotes");
+    }
+    if (field.kind != HeaderTextField::MultiLine && utf8.find_first_of("\r\n") != std::string::npos)
+      Fail(node, name, "must be one line");
+    std::string text;
+    if (field.kind == HeaderTextField::MultiLine) {
+      text = Encode(node, name, WithCrLf(utf8));
+    } else if (field.kind == HeaderTextField::InstallPath && !utf8.empty()) {
+      text = EncodeName(node, name, utf8);  // run from the install folder: it must stay inside
+    } else {
+      text = Encode(node, name, utf8);
+    }
+    if (text.find('\0') != std::string::npos) Fail(node, name, "must not contain a zero character");
+    if (text.size() > field.width)
+      Fail(node, name,
+           "is " + std::to_string(text.size()) + " bytes in code page " + std::to_string(manifest_.codePage) +
+               "; the field holds at most " + std::to_string(field.width) + " bytes");
+    std::copy(text.begin(), text.end(), field.bytes);
+  }
+
+  std::string JoinNames(const toml::array& names, const std::string& field) {
+    std::string joined;
+    for (const toml::node& element : names) {
+      if (!element.is_string()) Fail(&element, field, "expected a list of texts");
+      if (!joined.empty()) joined += ' ';
+      joined += element.as_string()->get();
+    }
+    return joined;
+  }
+
+  const toml::array* OptionalArrayOfTables(std::string_view key) {
+    const toml::node* node = root_.get(key);
+    if (!node) return nullptr;
+    if (!node->is_array_of_tables())
+      Fail(node, key, "expected a list of tables, written [[" + std::string(key) + "]]");
+    return node->as_array();
+  }
+
+  void ReadActions() {
+    const toml::array* actions = OptionalArrayOfTables("actions");
+    if (!actions) return;
+    for (std::size_t i = 0; i < actions->size(); ++i) {
+      const std::string field = "actions[" + std::to_string(i) + "]";
+      const toml::table& table = *actions->get(i)->as_table();
+      CheckKeys(table, field, {"keyword", "argument"});
+      const auto keyword = OptionalString(table, field, "keyword");
+      if (!keyword) Fail(&table, field + ".keyword", "missing");
+      if (*keyword != kScutDel && *keyword != kUpdateInfo)
+        Fail(table.get("keyword"), field + ".keyword",
+             "unknown action " + Quoted(*keyword) + "; the installer carries out A_SCUT_DEL and A_UPDATEZB_INFO");
+      const std::string argument = OptionalString(table, field, "argument").value_or("");
+      ActionPair pair;
+      pair.keyword = *keyword;
+      if (*keyword == kScutDel) {
+        // The argument names a shortcut below the desktop: it must stay there.
+        pair.argument = EncodeName(table.get("argument"), field + ".argument", argument, "desktop folder");
+      } else {
+        pair.argument = Encode(table.get("argument"), field + ".argument", argument);
+      }
+      manifest_.header.actions.push_back(std::move(pair));
+    }
+  }
+
+  void ReadFiles() {
+    const toml::array* files = OptionalArrayOfTables("files");
+    if (!files || files->empty()) Fail(files, "files", "missing; the package needs at least one file");
+    for (std::size_t i = 0; i < files->size(); ++i) {
+      const std::string field = "files[" + std::to_string(i) + "]";
+      const toml::table& table = *files->get(i)->as_table();
+      if (table.contains("folder")) {
+        ReadFolder(table, field);
+      } else {
+        ReadFile(table, field);
+      }
+    }
+  }
+
+  // A folder taken whole: every regular file below it, in byte order of their
+  // paths, named by their path relative to the folder.
+  void ReadFolder(const toml::table& table, const std::string& field) {
+    CheckKeys(table, field, {"folder", "into"});
+    const std::string folderText = *OptionalString(table, field, "folder");
+    const toml::node* at = table.get("folder");
+    const fs::path folder = baseFolder_ / fs::path(folderText);
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) Fail(at, field + ".folder", Quoted(folderText) + " is not a folder");
+    const std::string into = OptionalString(table, field, "into").value_or("");
+    std::vector<std::string> relativeNames;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      if (it->is_symlink() && it->is_directory())
+        Fail(at, field + ".folder", Quoted(it->path().string()) + " links to a folder; links to folders are not followed");
+      if (it->is_directory()) continue;
+      if (!it->is_regular_file())
+        Fail(at, field + ".folder", Quoted(it->path().string()) + " is not a regular file");
+      relativeNames.push_back(fs::relative(it->path(), folder).generic_string());
+    }
+    if (error) Fail(at, field + ".folder", "cannot read " + Quoted(folderText) + ": " + error.message());
+    std::sort(relativeNames.begin(), relativeNames.end());
+    for (const std::string& relative : relativeNames) {
+      ManifestEntry entry;
+      entry.field = field;
+      entry.source = folder / fs::path(relative);
+      entry.displayName = into.empty() ? relative : into + "/" + relative;
+      entry.name = EncodeName(at, field + ".folder", entry.displayName);
+      AddEntry(at, field, std::move(entry));
+    }
+  }
+
+  void ReadFile(const toml::table& table, const std::string& field) {
+    CheckKeys(table, field, {"source", "name", "shortcut", "skipData", "keepWhenPresent"});
+    ManifestEntry entry;
+    entry.field = field;
+    entry.keepWhenPresent = OptionalBool(table, field, "keepWhenPresent");
+    const auto source = OptionalString(table, field, "source");
+    const auto name = OptionalString(table, field, "name");
+    if (entry.keepWhenPresent) {
+      if (source)
+        Fail(table.get("source"), field + ".source", "an entry kept when present carries no data; remove source");
+      if (!name) Fail(&table, field + ".name", "missing; an entry kept when present needs its name");
+    } else {
+      if (!source) Fail(&table, field + ".source", "missing; give source, folder, or keepWhenPresent = true");
+      entry.source = baseFolder_ / fs::path(*source);
+      std::error_code error;
+      if (!fs::is_regular_file(entry.source, error))
+        Fail(table.get("source"), field + ".source", "no such file: " + Quoted(*source));
+    }
+    entry.displayName = name ? *name : fs::path(*source).filename().string();
+    entry.name = EncodeName(name ? table.get("name") : table.get("source"), field + ".name", entry.displayName);
+    if (OptionalBool(table, field, "skipData")) {
+      if (entry.keepWhenPresent)
+        Fail(table.get("skipData"), field + ".skipData", "an entry kept when present has no data to skip");
+      entry.flags |= ENTRY_SKIP_DATA;
+    }
+    if (const auto shortcut = OptionalString(table, field, "shortcut")) {
+      entry.shortcutName = EncodeName(table.get("shortcut"), field + ".shortcut", *shortcut, "desktop folder");
+      entry.flags |= ENTRY_MAKE_SHORTCUT;
+    }
+    AddEntry(&table, field, std::move(entry));
+  }
+
+  void AddEntry(const toml::node* at, const std::string& field, ManifestEntry entry) {
+    const CodePage page = CodePage::ForNumber(manifest_.codePage);
+    for (const ManifestEntry& earlier : manifest_.entries) {
+      if (EqualsIgnoreCase(page, earlier.name, entry.name))
+        Fail(at, field, Quoted(entry.displayName) + " is already in the package (" + earlier.field + ")");
+    }
+    manifest_.entries.push_back(std::move(entry));
+  }
+
+  const toml::table& root_;
+  fs::path baseFolder_;
+  std::string sourceName_;
+  Manifest manifest_;
+};
+}  // namespace
+
+std::optional<CompressionLevel> CompressionLevelFromName(std::string_view name) {
+  if (name == "store") return CompressionLevel::Store;
+  if (name == "normal") return CompressionLevel::Normal;
+  if (name == "best") return CompressionLevel::Best;
+  return std::nullopt;
+}
+
+std::string_view CompressionLevelName(CompressionLevel level) {
+  switch (level) {
+    case CompressionLevel::Store: return "store";
+    case CompressionLevel::Normal: return "normal";
+    case CompressionLevel::Best: return "best";
+  }
+  return "normal";
+}
+
+Manifest ParseManifest(std::string_view text, const fs::path& baseFolder, const std::string& sourceName) {
+  toml::table root;
+  try {
+    root = toml::parse(text, sourceName);
+  } catch (const toml::parse_error& error) {
+    throw PackError(sourceName + ":" + std::to_string(error.source().begin.line) + ": " +
+                    std::string(error.description()));
+  }
+  return ManifestReader(root, baseFolder, sourceName).Read();
+}
+
+Manifest LoadManifest(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PackError(path.string() + ": cannot open the manifest");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw PackError(path.string() + ": cannot read the manifest");
+  return ParseManifest(text.str(), path.parent_path(), path.string());
+}

@@ -1,0 +1,49 @@
+// A publisher's manifest (TOML) turned into a checked description of the
+// package to build: header texts already in the package's code page and within
+// their fields, actions, and the entries in table order with their sources.
+// Every problem is reported as one line naming the manifest field.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/records.h"
+#include "tools/pack/stream_encoder.h"
+
+inline constexpr uint32_t kDefaultChunkSize = 2u << 20;
+inline constexpr uint32_t kMinChunkSize = 1u << 10;
+inline constexpr uint32_t kMaxChunkSize = 64u << 20;
+
+struct ManifestEntry {
+  std::string field;                 // where the entry was declared, for later messages
+  std::filesystem::path source;      // empty for an entry kept when present
+  std::string name;                  // package name: code page, '\' separators
+  std::string displayName;           // the same name in UTF-8, for messages
+  std::string shortcutName;          // code page; empty unless ENTRY_MAKE_SHORTCUT
+  uint32_t flags = 0;
+  bool keepWhenPresent = false;      // size 0, no data: the installer keeps an existing file
+};
+
+struct Manifest {
+  unsigned codePage = 932;
+  uint32_t chunkSize = kDefaultChunkSize;
+  CompressionLevel compression = CompressionLevel::Normal;
+  PackageHeader header;  // texts in codePage, actions included
+  std::vector<ManifestEntry> entries;
+};
+
+// Reads and checks the manifest; sources are looked up relative to its folder.
+// Throws PackError naming the file, line and field.
+Manifest LoadManifest(const std::filesystem::path& path);
+
+// The same from text in memory; sourceName prefixes every message.
+Manifest ParseManifest(std::string_view text, const std::filesystem::path& baseFolder,
+                       const std::string& sourceName);
+
+// "store", "normal", "best".
+std::optional<CompressionLevel> CompressionLevelFromName(std::string_view name);
+std::string_view CompressionLevelName(CompressionLevel level);
