@@ -1,0 +1,22 @@
+// `pack build MANIFEST --stub STUB -o OUTPUT`: the stub followed by the package
+// that the manifest describes, its files cut into chunks that are compressed
+// on all cores, written to a temporary file that replaces OUTPUT at the end.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "tools/pack/progress_reporter.h"
+#include "tools/pack/stream_encoder.h"
+
+struct BuildOptions {
+  std::filesystem::path manifestPath;
+  std::filesystem::path stubPath;
+  std::filesystem::path outputPath;
+  std::optional<CompressionLevel> level;  // overrides the manifest's compression
+  unsigned threads = 0;                   // 0: one per hardware thread
+};
+
+// Prints a one-line summary to out; throws PackError.
+void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress);
