@@ -90,6 +90,10 @@ class HumanListing {
   void PrintField(std::string_view key, const std::string& value) {
     char label[32];
     std::snprintf(label, sizeof label, "  %-22.*s", static_cast<int>(key.size()), key.data());
+    if (value.empty()) {
+      out_ << "  " << key << '\n';
+      return;
+    }
     out_ << label;
     // Lines after the first line up under the first.
     for (char c : value) {
