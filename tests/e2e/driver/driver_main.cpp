@@ -61,7 +61,10 @@ int RunScript(int argc, char** argv) {
   TargetCommand target;
   target.application = argv[i];
   target.commandLine = QuoteArgument(argv[i]);
-  for (int j = i + 1; j < separator; ++j) target.commandLine += " " + QuoteArgument(argv[j]);
+  for (int j = i + 1; j < separator; ++j) {
+    target.commandLine += ' ';
+    target.commandLine += QuoteArgument(argv[j]);
+  }
 
   std::string text;
   if (!ReadWholeFile(argv[separator + 1], text)) {

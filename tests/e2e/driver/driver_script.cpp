@@ -8,7 +8,7 @@ namespace {
 bool TakesTimeout(const std::string& verb) { return verb != "press"; }
 
 bool KnownVerb(const std::string& verb) {
-  for (const char* known : {"window", "press", "shot", "gone", "second", "sleep", "exit"})
+  for (const char* known : {"window", "press", "tree", "shot", "gone", "second", "sleep", "exit"})
     if (verb == known) return true;
   return false;
 }
@@ -71,7 +71,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
       step.timeoutMs = unsigned(value);
     }
     step.argument = Unescape(rest);
-    if ((step.verb == "press" || step.verb == "shot") && step.argument.empty()) {
+    if ((step.verb == "press" || step.verb == "shot" || step.verb == "tree") && step.argument.empty()) {
       error = "line " + std::to_string(lineNumber) + ": '" + step.verb + "' needs an argument";
       return false;
     }

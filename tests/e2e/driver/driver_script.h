@@ -3,6 +3,9 @@
 //                        control texts contain <text> (\n stands for a line feed)
 //   press <button>       click IDOK, IDCANCEL, IDYES, IDNO, id:<n> or a caption
 //                        in the current window
+//   tree <ms> <a|b|c>    in the current window's tree view, expand from the root
+//                        along items whose texts contain a, b, c ("*": any
+//                        item); select the last
 //   shot <ms> <name>     announce a screenshot and wait for <ack-dir>\<name>.done
 //   gone <ms>            wait until the current window has closed
 //   second <ms>          start another instance and wait for it to end

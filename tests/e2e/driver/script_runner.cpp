@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ansi_text.h"
+#include "remote_tree_view.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ bool ScriptRunner::Run(const TargetCommand& target, const std::vector<ScriptStep
 bool ScriptRunner::RunStep(const ScriptStep& step) {
   if (step.verb == "window") return WaitForWindow(step);
   if (step.verb == "press") return Press(step);
+  if (step.verb == "tree") return SelectInTree(step);
   if (step.verb == "shot") return WaitForShot(step);
   if (step.verb == "gone") return WaitUntilGone(step);
   if (step.verb == "second") return RunSecondInstance(step);
@@ -123,6 +125,30 @@ bool ScriptRunner::Press(const ScriptStep& step) {
   pressed_.insert(current_);
   transcript_.Event("press", Number("hwnd", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(current_))) + "," +
                                  Number("id", unsigned(id)));
+  return true;
+}
+
+bool ScriptRunner::SelectInTree(const ScriptStep& step) {
+  if (!current_ || !IsDialogShown(current_)) return Fail(step, "no current window");
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    size_t bar = step.argument.find('|', start);
+    parts.push_back(step.argument.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  // The tree may still be filling in just after the dialog appeared.
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND tree = FindWindowExA(current_, nullptr, "SysTreeView32", nullptr);
+    std::string why = "the window has no tree view";
+    if (tree && SelectTreePath(process_.get(), tree, parts, why)) break;
+    if (GetTickCount() - start >= step.timeoutMs) return Fail(step, why);
+    Sleep(200);
+  }
+  std::string fields = "\"path\":";
+  fields += Transcript::Quote(step.argument);
+  transcript_.Event("tree", fields);
   return true;
 }
 

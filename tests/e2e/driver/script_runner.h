@@ -30,6 +30,7 @@ class ScriptRunner {
   bool RunStep(const ScriptStep& step);
   bool WaitForWindow(const ScriptStep& step);
   bool Press(const ScriptStep& step);
+  bool SelectInTree(const ScriptStep& step);
   bool WaitForShot(const ScriptStep& step);
   bool WaitUntilGone(const ScriptStep& step);
   bool RunSecondInstance(const ScriptStep& step);
