@@ -1,7 +1,13 @@
 // Routing of dialog messages to the object that owns the dialog.
 #include "ui/win32/dialog_window.h"
 
-DialogWindow::~DialogWindow() { DestroyModeless(); }
+DialogWindow::~DialogWindow() {
+  if (window_ == nullptr) return;
+  // The derived object is already gone: the messages of the window's
+  // destruction must not reach its OnMessage.
+  ::SetWindowLongPtrA(window_, DWLP_USER, 0);
+  ::DestroyWindow(window_);
+}
 
 INT_PTR DialogWindow::RunModal(HINSTANCE instance, int templateId, HWND parent) {
   return ::DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, DialogProcedure,

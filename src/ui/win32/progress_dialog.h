@@ -12,6 +12,7 @@
 class ProgressDialog final : public ProgressSink, private DialogWindow {
  public:
   explicit ProgressDialog(std::string title) : titleText_(std::move(title)) {}
+  ~ProgressDialog() override { Close(); }
 
   // Creates the window, hidden, from template 130 with parent as its owner.
   bool Create(HINSTANCE instance, HWND parent);
