@@ -6,22 +6,34 @@
 #include <bit>
 #include <cstring>
 
-static_assert(kMaxDistance <= 8191, "the chain ring holds 8192 positions");
+namespace {
+
+constexpr unsigned kMinHashBits = 10;
+constexpr unsigned kMaxHashBits = 16;
+// The ring must hold every position within kMaxDistance, or all of a smaller input.
+constexpr std::size_t kRingSize = std::bit_ceil(std::size_t(kMaxDistance) + 1);
+
+}  // namespace
 
 MatchFinder::MatchFinder(const uint8_t* data, std::size_t size)
-    : data_(data), size_(size), head_(std::size_t(1) << kHashBits, kNone), previous_(kWindowMask + 1, kNone) {}
+    : data_(data),
+      size_(size),
+      hashBits_(std::clamp(unsigned(std::bit_width(size)), kMinHashBits, kMaxHashBits)),
+      windowMask_(uint32_t(std::min(kRingSize, std::bit_ceil(std::max<std::size_t>(size, 1)))) - 1),
+      head_(std::size_t(1) << hashBits_, kNone),
+      previous_(std::size_t(windowMask_) + 1, kNone) {}
 
 uint32_t MatchFinder::Hash(std::size_t position) const {
   const uint8_t* p = data_ + position;
   const uint32_t prefix = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  return (prefix * 2654435761u) >> (32 - kHashBits);
+  return (prefix * 2654435761u) >> (32 - hashBits_);
 }
 
 void MatchFinder::InsertUpTo(std::size_t position) {
   const std::size_t last = std::min(position, size_ >= kMinMatch ? size_ - kMinMatch + 1 : 0);
   for (; inserted_ < last; ++inserted_) {
     const uint32_t hash = Hash(inserted_);
-    previous_[inserted_ & kWindowMask] = head_[hash];
+    previous_[inserted_ & windowMask_] = head_[hash];
     head_[hash] = uint32_t(inserted_);
   }
   inserted_ = std::max(inserted_, position);
@@ -56,7 +68,7 @@ void MatchFinder::ForEachCandidate(std::size_t position, Visit visit) const {
   uint32_t candidate = head_[Hash(position)];
   while (candidate != kNone && position - candidate <= kMaxDistance) {
     if (!visit(candidate)) return;
-    candidate = previous_[candidate & kWindowMask];
+    candidate = previous_[candidate & windowMask_];
   }
 }
 

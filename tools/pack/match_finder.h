@@ -34,8 +34,6 @@ class MatchFinder {
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
-  static constexpr unsigned kHashBits = 16;
-  static constexpr uint32_t kWindowMask = 8191;  // the chain ring covers kMaxDistance
 
   uint32_t Hash(std::size_t position) const;
   uint32_t MaxLengthAt(std::size_t position) const;
@@ -48,6 +46,9 @@ class MatchFinder {
   const uint8_t* data_;
   std::size_t size_;
   std::size_t inserted_ = 0;
+  // Both tables shrink with small inputs, which packages hold many of.
+  unsigned hashBits_;
+  uint32_t windowMask_;
   std::vector<uint32_t> head_;
-  std::vector<uint32_t> previous_;  // ring indexed by position & kWindowMask
+  std::vector<uint32_t> previous_;  // ring indexed by position & windowMask_
 };
