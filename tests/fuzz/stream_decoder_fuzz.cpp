@@ -1,0 +1,94 @@
+// Fuzz target for the stream decoder. The first input byte picks the mode:
+// 0 hands the rest to the decoder as it is (header checks included); any other
+// value puts a well-formed header before it (decodedSize from 20 bits of the
+// next three bytes, codeLength from the length), so the fuzzer spends its time in the bit
+// stream. What decodes is packed again and must come back unchanged.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tools/pack/stream_encoder.h"
+#include "unpack/stream_decoder.h"
+
+namespace {
+
+// Larger outputs would run into the fuzzer's own allocation limit.
+constexpr uint32_t kMaxDecodedSize = 16u << 20;
+// With a made header, outputs stay below 1 MiB: long matches from a few bits
+// would otherwise spend the fuzzer's time filling megabytes.
+constexpr uint32_t kMadeHeaderSizeMask = (1u << 20) - 1;
+constexpr uint32_t kMaxRepackSize = 16u << 10;
+constexpr uint32_t kMaxRepackBestSize = 1u << 10;
+
+class CountingTarget : public MessageTarget {
+ public:
+  void Send(uint32_t) override { ++count; }
+  uint32_t count = 0;
+};
+
+uint32_t LoadLittleEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void PutLittleEndian32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(value >> (8 * i));
+}
+
+std::vector<uint8_t> WithHeader(const uint8_t* data, size_t size) {
+  const uint32_t decodedSize = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & kMadeHeaderSizeMask;
+  std::vector<uint8_t> stream(kStreamHeaderSize);
+  PutLittleEndian32(stream.data(), kStreamMagic);
+  PutLittleEndian32(stream.data() + 4, decodedSize);
+  PutLittleEndian32(stream.data() + 8, uint32_t(size - 3));
+  for (int i = 0; i < 256; ++i) stream[12 + i] = uint8_t(255 - i);
+  stream.insert(stream.end(), data + 3, data + size);
+  return stream;
+}
+
+void RequireRoundTrip(const uint8_t* bytes, uint32_t size, CompressionLevel level) {
+  const std::vector<uint8_t> stream = EncodeStream(bytes, size, level);
+  uint8_t* again = nullptr;
+  uint32_t againLength = 0;
+  if (DecodeStream(stream.data(), uint32_t(stream.size()), &again, &againLength, nullptr, 0) != DecodeOk ||
+      againLength != size || std::memcmp(again, bytes, size) != 0) {
+    std::abort();
+  }
+  (void)FreeStreamBuffer(again);
+}
+
+void DecodeAndCheck(const uint8_t* source, size_t size) {
+  if (size >= 8 && LoadLittleEndian32(source + 4) > kMaxDecodedSize) return;
+  uint8_t* sentinel = reinterpret_cast<uint8_t*>(&sentinel);
+  uint8_t* buffer = sentinel;
+  uint32_t length = 0x12345678;
+  CountingTarget target;
+  const DecodeResult result = DecodeStream(source, uint32_t(size), &buffer, &length, &target, 1);
+  if (result != DecodeOk) {
+    // Failures leave the out-parameters alone and send nothing.
+    if (buffer != sentinel || length != 0x12345678 || target.count != 0) std::abort();
+    if (result != DecodeNotPacked && result != DecodeInvalid) std::abort();
+    return;
+  }
+  if (length != LoadLittleEndian32(source + 4) || target.count == 0 || target.count > length / 8192 + 1) std::abort();
+  if (length <= kMaxRepackSize) RequireRoundTrip(buffer, length, CompressionLevel::Normal);
+  if (length <= kMaxRepackBestSize) RequireRoundTrip(buffer, length, CompressionLevel::Best);
+  (void)FreeStreamBuffer(buffer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 0xFFFFFFFF - kStreamHeaderSize) return 0;
+  if (data[0] == 0) {
+    DecodeAndCheck(data + 1, size - 1);
+  } else if (size >= 4) {
+    const std::vector<uint8_t> stream = WithHeader(data + 1, size - 1);
+    // A block of exactly the stream's size, so that reading past it trips ASan.
+    const auto exact = std::make_unique<uint8_t[]>(stream.size());
+    std::memcpy(exact.get(), stream.data(), stream.size());
+    DecodeAndCheck(exact.get(), stream.size());
+  }
+  return 0;
+}
