@@ -26,6 +26,7 @@ class RoundTripTest : public ::testing::Test {
     WriteBytes(folder_ / "src/表示/設定.txt", ProseBytes(1500, 1));
     WriteBytes(folder_ / "src/ソフト.bin", RandomBytes(900, 2));
     WriteBytes(folder_ / "src/maps/big.txt", ProseBytes(5 * 1024 + 300, 3));
+    WriteBytes(folder_ / "src/maps/exact.bin", RandomBytes(2 * 1024, 6));
     WriteBytes(folder_ / "src/empty.txt", {});
     WriteBytes(folder_ / "extras/debug.txt", ProseBytes(700, 4));
     WriteText(folder_ / "manifest.toml", R"(
@@ -119,6 +120,7 @@ TEST_F(RoundTripTest, EntriesAreStoredPackedSkippedKeptAndChunkedAsAsked) {
   EXPECT_EQ(big.chunks.size(), 6u);
   EXPECT_EQ(big.size, 5u * 1024 + 300);
   EXPECT_EQ(big.chunks.back().unpackedSize, 300u);
+  EXPECT_EQ(EntryNamed(*installer, "maps\\exact.bin").chunks.size(), 2u) << "no empty chunk after a whole one";
 
   const FileEntry& empty = EntryNamed(*installer, "empty.txt");
   EXPECT_EQ(empty.size, 0u);
