@@ -55,35 +55,17 @@ void SkipToEnd(File& file) { (void)file.Seek(0, SeekOrigin::End); }
 
 // A fixed field: the bytes the file does not supply stay zero.
 template <std::size_t N>
-void ReadField(File& file, char (&field)[N]) {
+void ReadHeaderField(File& file, char (&field)[N]) {
   for (char& c : field) c = '\0';
   uint32_t got = 0;
   (void)file.Read(field, uint32_t(N), got);
 }
 
-uint32_t ReadFieldU32(File& file) {
+void ReadHeaderField(File& file, uint32_t& field) {
   uint8_t bytes[4] = {};
   uint32_t got = 0;
   (void)file.Read(bytes, sizeof bytes, got);
-  return format::LoadU32(bytes);
-}
-
-void ReadHeaderBlock(File& file, PackageHeader& header) {
-  ReadField(file, header.title);
-  ReadField(file, header.information);
-  ReadField(file, header.launchProgram);
-  ReadField(file, header.launchArguments);
-  ReadField(file, header.productKeyName);
-  ReadField(file, header.makerKeyName);
-  ReadField(file, header.reserved1);
-  ReadField(file, header.reserved2);
-  ReadField(file, header.editionKeyName);
-  ReadField(file, header.reserved3);
-  ReadField(file, header.targetExeNames);
-  ReadField(file, header.uninstallDisplayName);
-  ReadField(file, header.defaultInstallDir);
-  header.reserved4 = ReadFieldU32(file);
-  header.requiresEdition = ReadFieldU32(file);
+  field = format::LoadU32(bytes);
 }
 
 void ReadActions(File& file, std::vector<ActionPair>& actions) {
@@ -199,7 +181,7 @@ bool ReadPackageHeader(File& file, PackageHeader& header) {
   uint32_t version = 0;
   if (!ReadU32(file, signature) || signature != format::kSignature) return false;
   if (!ReadU32(file, version) || version != format::kVersion) return false;
-  ReadHeaderBlock(file, header);
+  ForEachHeaderField(header, [&file](auto& field) { ReadHeaderField(file, field); });
   ReadActions(file, header.actions);
   return true;
 }

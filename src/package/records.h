@@ -37,6 +37,27 @@ struct PackageHeader {
   std::vector<ActionPair> actions;
 };
 
+// Calls visit on every field of the fixed header block in file order: the
+// text fields as char arrays, then reserved4 and requiresEdition as u32.
+template <typename Header, typename Visit>
+void ForEachHeaderField(Header& header, Visit&& visit) {
+  visit(header.title);
+  visit(header.information);
+  visit(header.launchProgram);
+  visit(header.launchArguments);
+  visit(header.productKeyName);
+  visit(header.makerKeyName);
+  visit(header.reserved1);
+  visit(header.reserved2);
+  visit(header.editionKeyName);
+  visit(header.reserved3);
+  visit(header.targetExeNames);
+  visit(header.uninstallDisplayName);
+  visit(header.defaultInstallDir);
+  visit(header.reserved4);
+  visit(header.requiresEdition);
+}
+
 // The text of a fixed field: up to its first zero byte, or the whole width.
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {

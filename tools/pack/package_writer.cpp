@@ -26,6 +26,7 @@ class RecordBuffer {
   void Field(const char (&field)[N]) {
     Bytes(field, N);
   }
+  void Field(uint32_t field) { U32(field); }
   // L = n + 1: the terminating zero is always written.
   void CountedString(const std::string& text) {
     if (text.size() >= std::numeric_limits<uint32_t>::max()) throw std::length_error("counted string too long");
@@ -61,21 +62,7 @@ void CheckChunkData(const EntryToWrite& item) {
 void AppendHeader(RecordBuffer& out, const PackageHeader& header) {
   out.U32(format::kSignature);
   out.U32(format::kVersion);
-  out.Field(header.title);
-  out.Field(header.information);
-  out.Field(header.launchProgram);
-  out.Field(header.launchArguments);
-  out.Field(header.productKeyName);
-  out.Field(header.makerKeyName);
-  out.Field(header.reserved1);
-  out.Field(header.reserved2);
-  out.Field(header.editionKeyName);
-  out.Field(header.reserved3);
-  out.Field(header.targetExeNames);
-  out.Field(header.uninstallDisplayName);
-  out.Field(header.defaultInstallDir);
-  out.U32(header.reserved4);
-  out.U32(header.requiresEdition);
+  ForEachHeaderField(header, [&out](const auto& field) { out.Field(field); });
   out.U32(static_cast<uint32_t>(header.actions.size()));
   for (const ActionPair& action : header.actions) {
     out.CountedString(action.keyword);
