@@ -23,14 +23,20 @@ void Abort(std::unique_ptr<File>& file) {
 }  // namespace
 
 InstallerEngine::InstallerEngine(Platform& platform_, const std::string& modulePath, const std::string& commandLine)
-    : platform(platform_), exePath(OwnPath(modulePath, commandLine)) {}
+    : platform(platform_),
+      exePath(OwnPath(modulePath, commandLine)),
+      journal(platform_.files, platform_.codePage) {}
 
 InstallerEngine::~InstallerEngine() { CloseInstallation(); }
 
-void InstallerEngine::CloseInstallation() {
-  Abort(packageFile);
+void InstallerEngine::AbortOutputFile() {
   Abort(outputFile);
   outputPath.clear();
+}
+
+void InstallerEngine::CloseInstallation() {
+  Abort(packageFile);
+  AbortOutputFile();
   entries.clear();
   entries.shrink_to_fit();
   entryCount = 0;

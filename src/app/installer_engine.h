@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/progress_sink.h"
+#include "unpack/install_journal.h"
 
 class InstallerEngine {
  public:
@@ -27,6 +28,8 @@ class InstallerEngine {
 
   // Closes both files and frees the file table; harmless when called twice.
   void CloseInstallation();
+  // Closes the output file, ignoring errors, and forgets its path.
+  void AbortOutputFile();
 
   Platform& platform;
 
@@ -47,6 +50,9 @@ class InstallerEngine {
   uint32_t progressDone = 0;
   std::vector<std::string> targetExeList;
 
-  // The pause after every entry of the install run; tests set it to zero.
+  // What the install run changed on disk, so that a failure puts it all back.
+  InstallJournal journal;
+
+  // The pause after every entry of the install run.
   uint32_t entryPauseMilliseconds = 1000;
 };

@@ -1,0 +1,19 @@
+// Presence queries and the forced delete shared by the run, its undo and the
+// list rewrite.
+#include "unpack/file_presence.h"
+
+#include "platform/win32_codes.h"
+
+Presence QueryPresence(FileSystem& files, const std::string& path, FileStatus& status) {
+  if (files.GetStatus(path, status)) return Presence::Present;
+  const uint32_t error = files.LastError();
+  return (error == win32::kErrorFileNotFound || error == win32::kErrorPathNotFound) ? Presence::Missing
+                                                                                    : Presence::Unknown;
+}
+
+bool DeleteEvenIfReadOnly(FileSystem& files, const std::string& path, const FileStatus& status) {
+  if ((status.attributes & win32::kAttributeReadOnly) &&
+      !files.SetAttributes(path, status.attributes & ~win32::kAttributeReadOnly))
+    return false;
+  return files.DeleteFile(path);
+}

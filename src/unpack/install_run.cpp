@@ -1,0 +1,222 @@
+// The install run: the file table in order, chunk by chunk from the package
+// into the install folder, then the header actions and the list rewrite. The
+// run is one transaction: every change goes into the engine's journal, a
+// failure anywhere rolls it back, and only a run that got to its end commits.
+#include "unpack/install_run.h"
+
+#include <memory>
+#include <new>
+
+#include "ui/show_message.h"
+#include "uninstall/shortcuts.h"
+#include "uninstall/uninstall_list.h"
+#include "unpack/file_presence.h"
+#include "unpack/installed_items_removal.h"
+#include "unpack/output_file_preparation.h"
+#include "unpack/stream_decoder.h"
+#include "unpack/system_error_message.h"
+
+namespace {
+
+// Rolls the run back on every way out except a committed success.
+class RunTransaction {
+ public:
+  explicit RunTransaction(InstallerEngine& engine) : engine_(engine) { engine_.journal.Begin(); }
+  ~RunTransaction() {
+    if (!committed_) RemoveInstalledItems(engine_);
+  }
+  RunTransaction(const RunTransaction&) = delete;
+  RunTransaction& operator=(const RunTransaction&) = delete;
+
+  void Commit() {
+    engine_.journal.Commit();
+    committed_ = true;
+  }
+
+ private:
+  InstallerEngine& engine_;
+  bool committed_ = false;
+};
+
+struct StreamBufferRelease {
+  void operator()(uint8_t* buffer) const { (void)FreeStreamBuffer(buffer); }
+};
+using StreamBuffer = std::unique_ptr<uint8_t, StreamBufferRelease>;
+
+uint64_t StoredBytes(const FileEntry& entry) {
+  uint64_t total = 0;
+  for (const ChunkRecord& chunk : entry.chunks) total += chunk.storedSize;
+  return total;
+}
+
+int ShowFileMessage(InstallerEngine& engine, msg::Id id, const FileEntry& entry) {
+  ShowMessage(engine.platform.ui, FormatMessageId(engine.platform.ui, id, entry.name));
+  return 0;
+}
+
+// Moves the package past the entry's chunks without reading them.
+int PassOverChunks(InstallerEngine& engine, const FileEntry& entry) {
+  const uint64_t bytes = StoredBytes(entry);
+  if (bytes == 0) return 1;
+  if (!engine.packageFile->Seek(static_cast<int64_t>(bytes), SeekOrigin::Current))
+    return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  return 1;
+}
+
+// Reads exactly size bytes; false on an error or when the package ends first.
+bool ReadExactly(File& file, uint8_t* buffer, uint32_t size) {
+  uint32_t total = 0;
+  while (total < size) {
+    uint32_t got = 0;
+    if (!file.Read(buffer + total, size - total, got) || got == 0) return false;
+    total += got;
+  }
+  return true;
+}
+
+// Bytes left in the package after its current position; false when unknown.
+bool BytesLeft(File& file, uint64_t& left) {
+  uint64_t position = 0, length = 0;
+  if (!file.Position(position) || !file.Length(length)) return false;
+  left = position < length ? length - position : 0;
+  return true;
+}
+
+bool WriteOutput(InstallerEngine& engine, const uint8_t* data, uint32_t size) {
+  return engine.outputFile && engine.outputFile->Write(data, size);
+}
+
+int WriteDecodedChunk(InstallerEngine& engine, const uint8_t* stored, uint32_t storedSize) {
+  UserInterface& ui = engine.platform.ui;
+  uint8_t* output = nullptr;
+  uint32_t outputLength = 0;
+  const DecodeResult result = DecodeStream(stored, storedSize, &output, &outputLength, nullptr, 0);
+  const StreamBuffer decoded(output);
+  switch (result) {
+    case DecodeOk:
+      if (WriteOutput(engine, decoded.get(), outputLength)) return 1;
+      ShowMessageId(ui, msg::kWriteDecodedFailed);
+      return 0;
+    case DecodeNotPacked:  // sizes differ but no stream magic: the bytes are the file's
+      if (WriteOutput(engine, stored, storedSize)) return 1;
+      ShowMessageId(ui, msg::kWriteDecodedFailed);
+      return 0;
+    case DecodeNoMemory:
+      ShowMessageId(ui, msg::kNoMemory);
+      return 0;
+    case DecodeInvalid:
+      ShowMessageId(ui, msg::kInternalError);
+      return 0;
+  }
+  return 0;
+}
+
+// Writes an entry that is due: folders, the file, its shortcut.
+int WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path) {
+  if (!PrepareOutputFile(engine, entry)) return ShowFileMessage(engine, msg::kCreateFailed, entry);
+  if (engine.progressDialog) engine.progressDialog->SetProgressFile(engine.progressTotal, engine.outputPath);
+  if (!UnpackFile(engine, entry)) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  // Closed here, not at the next file, so that a failure to get the last
+  // bytes onto the disk is seen.
+  const bool closed = engine.outputFile->Close();
+  engine.AbortOutputFile();
+  if (!closed) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  if (!path.empty()) engine.installedItems.Add(path, ItemOrigin::WrittenFile);
+  MakeShortcutForEntry(engine, entry, path);
+  return 1;
+}
+
+// A present file whose entry carries no size stays as it is. Chunks that such
+// an entry should not have are passed over, so later files stay in place.
+int KeepEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path) {
+  if (!PassOverChunks(engine, entry)) return 0;
+  engine.installedItems.Add(path, ItemOrigin::KeptFile);
+  MakeShortcutForEntry(engine, entry, path);
+  if (engine.progressDialog) {
+    engine.progressDialog->SetProgressFile(engine.progressTotal, path);
+    engine.progressDialog->SetProgressPosition(engine.progressDone);
+    ++engine.progressDone;
+  }
+  return 1;
+}
+
+int InstallEntry(InstallerEngine& engine, const FileEntry& entry) {
+  if (entry.flags & ENTRY_SKIP_DATA) return PassOverChunks(engine, entry);
+  const std::string path = engine.installDir + entry.name;
+  FileStatus status;
+  switch (QueryPresence(engine.platform.files, path, status)) {
+    case Presence::Unknown:
+      // Not knowing whether the file is there, the run must not write over it.
+      ShowSystemError(engine.platform, engine.platform.files.LastError());
+      return ShowFileMessage(engine, msg::kCreateFailed, entry);
+    case Presence::Missing: return WriteEntry(engine, entry, path);
+    case Presence::Present: break;
+  }
+  return entry.size != 0 ? WriteEntry(engine, entry, path) : KeepEntry(engine, entry, path);
+}
+
+// Every path whose file the run may keep aside, for restoring the copies a
+// killed run left behind.
+std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
+  std::vector<std::string> paths;
+  for (const FileEntry& entry : engine.entries) {
+    if (entry.flags & ENTRY_SKIP_DATA) continue;
+    paths.push_back(engine.installDir + entry.name);
+    if ((entry.flags & ENTRY_MAKE_SHORTCUT) && !entry.shortcutName.empty())
+      paths.push_back(DesktopShortcutPath(engine, entry.shortcutName));
+  }
+  for (const ActionPair& action : engine.header.actions)
+    if (action.keyword == "A_SCUT_DEL") paths.push_back(DesktopShortcutPath(engine, action.argument));
+  return paths;
+}
+
+}  // namespace
+
+int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
+  (void)entry;
+  File& package = *engine.packageFile;
+  // A size beyond the end of the package is a damaged package, not a
+  // request to allocate that much.
+  uint64_t left = 0;
+  if (!BytesLeft(package, left) || storedSize > left) return 0;
+  const std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[storedSize == 0 ? 1 : storedSize]);
+  if (!stored) {
+    ShowMessageId(engine.platform.ui, msg::kNoMemory);
+    return 0;
+  }
+  if (!ReadExactly(package, stored.get(), storedSize)) return 0;
+  if (unpackedSize != storedSize) return WriteDecodedChunk(engine, stored.get(), storedSize);
+  if (WriteOutput(engine, stored.get(), storedSize)) return 1;
+  ShowMessageId(engine.platform.ui, msg::kWriteStoredFailed);
+  return 0;
+}
+
+int UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
+  for (const ChunkRecord& chunk : entry.chunks) {
+    if (!UnpackChunk(engine, entry, chunk.unpackedSize, chunk.storedSize)) return 0;
+    if (engine.progressDialog) {
+      engine.progressDialog->SetProgressPosition(engine.progressDone);
+      ++engine.progressDone;
+    }
+  }
+  return 1;
+}
+
+int RunInstall(InstallerEngine& engine) {
+  engine.progressDone = 0;
+  engine.progressTotal = 0;
+  for (const FileEntry& entry : engine.entries) engine.progressTotal += static_cast<uint32_t>(entry.chunks.size());
+  if (engine.dataStart == 0 || !engine.packageFile) return 0;
+
+  RestoreInterruptedCopies(engine.platform.files, PathsTheRunMayReplace(engine));
+  RunTransaction transaction(engine);
+  if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return 0;
+  for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
+    if (!InstallEntry(engine, engine.entries[i])) return 0;
+    engine.platform.system.Sleep(engine.entryPauseMilliseconds);
+  }
+  ApplyHeaderActions(engine);
+  if (!RewriteUninstallInfo(engine)) return 0;
+  transaction.Commit();
+  return 1;
+}

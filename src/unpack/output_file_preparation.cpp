@@ -1,0 +1,125 @@
+// Folder creation (level by level, double-byte aware), keeping a replaced file
+// aside, and opening the output file.
+#include "unpack/output_file_preparation.h"
+
+#include <string_view>
+
+#include "common/path_text.h"
+#include "platform/win32_codes.h"
+#include "unpack/file_presence.h"
+#include "unpack/system_error_message.h"
+
+namespace {
+
+// Length of the part of folder that names a root and is never created: "C:"
+// and "C:\\", "\\\\server\\share\\", or a leading "\\". A relative folder has none.
+std::size_t RootLength(const CodePage& page, std::string_view folder) {
+  if (folder.size() >= 2 && folder[1] == ':' && !page.IsLeadByte(static_cast<unsigned char>(folder[0])))
+    return folder.size() > 2 && IsSeparator(folder[2]) ? 3 : 2;
+  if (folder.empty() || !IsSeparator(folder[0])) return 0;
+  if (folder.size() < 2 || !IsSeparator(folder[1])) return 1;
+  // A network path: the server and the share are not folders of ours.
+  int separatorsLeft = 2;
+  std::size_t end = folder.size();
+  ForEachChar(page, folder.substr(2), [&](std::size_t pos, std::size_t length) {
+    if (separatorsLeft > 0 && length == 1 && IsSeparator(folder[2 + pos]) && --separatorsLeft == 0) end = 2 + pos + 1;
+  });
+  return end;
+}
+
+// Ends of the successive levels of folder: every prefix that ends at a
+// single-byte separator or colon.
+std::vector<std::size_t> LevelEnds(const CodePage& page, std::string_view folder) {
+  std::vector<std::size_t> ends;
+  ForEachChar(page, folder, [&](std::size_t pos, std::size_t length) {
+    if (length == 1 && (IsSeparator(folder[pos]) || folder[pos] == ':')) ends.push_back(pos + 1);
+  });
+  return ends;
+}
+
+int Fail(InstallerEngine& engine, uint32_t error) {
+  ShowSystemError(engine.platform, error);
+  return 0;
+}
+
+// What was done to make room for the output file, so that a failed open can
+// leave the original exactly as it was.
+struct Room {
+  bool copiedAside = false;      // a copy was kept and the original is still in place
+  bool readOnlyCleared = false;  // its read-only bit was cleared
+  uint32_t attributes = 0;       // its attributes before
+};
+
+// Keeps an existing file aside (unless this run made or kept it already) and
+// clears a read-only bit that would stop the open. Zero after the system's text.
+int MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& room) {
+  FileSystem& files = engine.platform.files;
+  FileStatus status;
+  Presence presence = QueryPresence(files, path, status);
+  if (presence == Presence::Unknown) return Fail(engine, files.LastError());
+  if (presence == Presence::Missing || (status.attributes & win32::kAttributeDirectory)) return 1;
+  if (!engine.journal.Covers(path)) {
+    if (const uint32_t error = engine.journal.KeepAside(path, status, InstallJournal::Keep::Move))
+      return Fail(engine, error);
+    // Renamed: the path is free. Copied: the original is still there.
+    presence = QueryPresence(files, path, status);
+    if (presence == Presence::Unknown) return Fail(engine, files.LastError());
+    if (presence == Presence::Missing) return 1;
+    room.copiedAside = true;
+  }
+  room.attributes = status.attributes & ~win32::kAttributeNormal;
+  if (status.attributes & win32::kAttributeReadOnly) {
+    if (!files.SetAttributes(path, room.attributes & ~win32::kAttributeReadOnly)) return Fail(engine, files.LastError());
+    room.readOnlyCleared = true;
+  }
+  return 1;
+}
+
+// The open failed, so the original was not touched: its read-only bit goes
+// back and a copy kept of it is not needed.
+void GiveRoomBack(InstallerEngine& engine, const std::string& path, const Room& room) {
+  if (room.readOnlyCleared) (void)engine.platform.files.SetAttributes(path, room.attributes);
+  if (room.copiedAside) engine.journal.DropLastCopy();
+}
+
+}  // namespace
+
+int CreateMissingFolders(InstallerEngine& engine, const std::string& folder) {
+  FileSystem& files = engine.platform.files;
+  const CodePage& page = engine.platform.codePage;
+  const std::size_t rootLength = RootLength(page, folder);
+  for (const std::size_t end : LevelEnds(page, folder)) {
+    if (end <= rootLength) continue;
+    const std::string level = folder.substr(0, end);
+    if (files.FindFirst(level + ".")) continue;
+    if (!files.CreateDirectory(level)) return Fail(engine, files.LastError());
+    // The full path, so that the list and the removal name this folder
+    // whatever the current directory is.
+    engine.installedItems.Add(level, ItemOrigin::CreatedFolder);
+    engine.journal.NoteCreatedFolder(level);
+  }
+  return 1;
+}
+
+int PrepareOutputFile(InstallerEngine& engine, const FileEntry& entry) {
+  FileSystem& files = engine.platform.files;
+  const std::string path = engine.installDir + entry.name;
+  const PathParts parts = SplitPath(engine.platform.codePage, path);
+  const std::string folder = parts.drive + parts.directory;
+  if (!folder.empty()) engine.installedItems.Add(folder, ItemOrigin::FolderRecord);
+  if (!CreateMissingFolders(engine, folder)) return 0;
+
+  engine.AbortOutputFile();
+  Room room;
+  if (!MakeRoomForOutput(engine, path, room)) return 0;
+  std::unique_ptr<File> output = files.Open(path, OpenMode::CreateExclusive);
+  if (!output) {
+    const uint32_t error = files.LastError();
+    GiveRoomBack(engine, path, room);
+    return Fail(engine, error);
+  }
+  if (!engine.journal.Covers(path)) engine.journal.NoteCreatedFile(path);
+  engine.outputFile = std::move(output);
+  engine.outputPath = path;
+  return 1;
+}
