@@ -6,6 +6,7 @@
 
 #include "package/package_reader.h"
 #include "tools/pack/display_text.h"
+#include "tools/pack/header_fields.h"
 #include "tools/pack/data_area_reader.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/table_damage_locator.h"
@@ -77,14 +78,11 @@ int InstallerFile::Read() {
 
 bool InstallerFile::TextsDecodeCleanly() const {
   const InstallerEngine& engine = *engine_;
-  const PackageHeader& h = engine.header;
-  for (const std::string& text :
-       {FieldText(h.title), FieldText(h.information), FieldText(h.launchProgram), FieldText(h.launchArguments),
-        FieldText(h.productKeyName), FieldText(h.makerKeyName), FieldText(h.editionKeyName),
-        FieldText(h.targetExeNames), FieldText(h.uninstallDisplayName), FieldText(h.defaultInstallDir)}) {
-    if (!DecodesCleanly(text, codePage_)) return false;
+  PackageHeader header = engine.header;
+  for (const HeaderTextField& field : HeaderTextFields(header)) {
+    if (!DecodesCleanly(HeaderFieldText(field), codePage_)) return false;
   }
-  for (const ActionPair& action : h.actions) {
+  for (const ActionPair& action : header.actions) {
     if (!DecodesCleanly(action.keyword, codePage_) || !DecodesCleanly(action.argument, codePage_)) return false;
   }
   for (const FileEntry& entry : engine.entries) {
