@@ -1,0 +1,47 @@
+// The free-space check before the main dialog: the bytes of every file the
+// run writes against the free bytes of the install drive, asked with the
+// 64-bit query where the platform has it and the classic one elsewhere.
+#include "app/disk_space_check.h"
+
+#include "common/path_text.h"
+#include "platform/win32_codes.h"
+#include "ui/show_message.h"
+
+namespace {
+
+// Summed in 64 bits: a package of several large files passes 4 GB.
+uint64_t SpaceNeeded(const InstallerEngine& engine) {
+  uint64_t needed = 0;
+  for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i)
+    if (!(engine.entries[i].flags & ENTRY_SKIP_DATA)) needed += engine.entries[i].size;
+  return needed;
+}
+
+bool UsesExtendedQuery(System& system) {
+  const std::optional<OsVersion> version = system.GetVersion();
+  if (version && version->platformId == win32::kPlatformWin32Nt && version->majorVersion >= 4) return true;
+  return HasExtendedDiskApi(system);
+}
+
+std::optional<uint64_t> FreeBytes(System& system, const std::string& root) {
+  if (UsesExtendedQuery(system)) return system.FreeBytesExtended(root);
+  const std::optional<ClassicDiskSpace> space = system.FreeSpaceClassic(root);
+  if (!space) return std::nullopt;
+  return uint64_t(space->sectorsPerCluster) * space->bytesPerSector * space->freeClusters;
+}
+
+}  // namespace
+
+bool HasExtendedDiskApi(System& system) {
+  const std::optional<OsVersion> version = system.GetVersion();
+  return version && version->platformId == win32::kPlatformWin32Windows &&
+         (version->minorVersion >= 10 || (version->buildNumber & 0xFFFF) >= 1000);
+}
+
+int CheckTargetDiskSpace(InstallerEngine& engine) {
+  const std::string root = SplitPath(engine.platform.codePage, engine.installDir).drive + "\\";
+  const std::optional<uint64_t> free = FreeBytes(engine.platform.system, root);
+  if (free && SpaceNeeded(engine) < *free) return 1;
+  ShowMessageId(engine.platform.ui, msg::kDiskFull);
+  return 0;
+}
