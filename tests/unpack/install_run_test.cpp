@@ -85,7 +85,6 @@ TEST(InstallRun, EveryFailureShowsItsMessagesAndLeavesTheTargetAsBefore) {
          f.fake.files.PutFile("C:\\Game\\Data\\Sub\\map.bin", "old map");
          static std::unique_ptr<File> held;
          held = f.fake.files.OpenAsOtherProcess("C:\\Game\\Data\\Sub\\map.bin", OpenMode::ReadShareAll);
-         f.fake.files.FailCall(FsOp::Move, 1, win32::kErrorSharingViolation);  // as the real rename would
        },
        [](InstallFixture& f) {
          return std::vector<std::string>{f.SystemText(win32::kErrorSharingViolation),
