@@ -12,6 +12,16 @@
 namespace {
 constexpr uint32_t kCopyBlockSize = 64 * 1024;
 
+// Moves a kept copy back over whatever is at path now, in one step: either the
+// original is back or nothing changed.
+bool PutBack(FileSystem& files, const std::string& kept, const std::string& path) {
+  FileStatus status;
+  if (QueryPresence(files, path, status) == Presence::Present && (status.attributes & win32::kAttributeReadOnly) &&
+      !files.SetAttributes(path, status.attributes & ~(win32::kAttributeReadOnly | win32::kAttributeNormal)))
+    return false;
+  return files.MoveFile(kept, path, true);
+}
+
 std::string Normalised(const CodePage& page, const std::string& path) {
   std::string text = path;
   SlashesToBackslashes(page, text);
@@ -122,10 +132,7 @@ void InstallJournal::Undo(const Record& record) {
         (void)DeleteEvenIfReadOnly(files_, record.path, status);
       break;
     case Change::KeptAside:
-      if (QueryPresence(files_, record.path, status) == Presence::Present &&
-          !(status.attributes & win32::kAttributeDirectory))
-        (void)DeleteEvenIfReadOnly(files_, record.path, status);
-      (void)files_.MoveFile(record.keptPath, record.path, false);
+      (void)PutBack(files_, record.keptPath, record.path);
       break;
   }
 }
@@ -143,10 +150,7 @@ void InstallJournal::Commit() {
 void RestoreInterruptedCopies(FileSystem& files, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     const std::string kept = KeptAsidePath(path);
-    FileStatus keptStatus, status;
-    if (QueryPresence(files, kept, keptStatus) != Presence::Present) continue;
-    if (QueryPresence(files, path, status) == Presence::Present && !DeleteEvenIfReadOnly(files, path, status))
-      continue;
-    (void)files.MoveFile(kept, path, false);
+    FileStatus keptStatus;
+    if (QueryPresence(files, kept, keptStatus) == Presence::Present) (void)PutBack(files, kept, path);
   }
 }

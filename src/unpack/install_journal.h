@@ -10,6 +10,8 @@
 // to touch (RestoreInterruptedCopies) before it starts. Restoring, not
 // deleting: the copy is the only copy of the user's file, and the run that
 // made it never got to its end, so the file it replaced is the consistent one.
+// A new list file left under its marked name is deleted instead: the old list
+// it was to replace is still in place and whole.
 #pragma once
 
 #include <cstdint>

@@ -170,6 +170,17 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
   return paths;
 }
 
+// What a killed run left behind: its kept copies go back in place, and a new
+// list it never got to put in place is dropped (the old list is intact).
+void CleanUpAfterKilledRun(InstallerEngine& engine) {
+  FileSystem& files = engine.platform.files;
+  RestoreInterruptedCopies(files, PathsTheRunMayReplace(engine));
+  if (engine.uninstallInfoPath.empty()) return;
+  const std::string newList = engine.uninstallInfoPath + std::string(kNewListSuffix);
+  FileStatus status;
+  if (QueryPresence(files, newList, status) == Presence::Present) (void)DeleteEvenIfReadOnly(files, newList, status);
+}
+
 }  // namespace
 
 int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
@@ -208,7 +219,7 @@ int RunInstall(InstallerEngine& engine) {
   for (const FileEntry& entry : engine.entries) engine.progressTotal += static_cast<uint32_t>(entry.chunks.size());
   if (engine.dataStart == 0 || !engine.packageFile) return 0;
 
-  RestoreInterruptedCopies(engine.platform.files, PathsTheRunMayReplace(engine));
+  CleanUpAfterKilledRun(engine);
   RunTransaction transaction(engine);
   if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return 0;
   for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {

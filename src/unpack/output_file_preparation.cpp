@@ -42,16 +42,18 @@ int Fail(InstallerEngine& engine, uint32_t error) {
   return 0;
 }
 
+constexpr uint32_t kAttributesInTheWay = win32::kAttributeReadOnly | win32::kAttributeHidden | 0x04;  // system
+
 // What was done to make room for the output file, so that a failed open can
 // leave the original exactly as it was.
 struct Room {
   bool copiedAside = false;      // a copy was kept and the original is still in place
-  bool readOnlyCleared = false;  // its read-only bit was cleared
+  bool attributesCleared = false;  // its read-only, hidden or system bits were cleared
   uint32_t attributes = 0;       // its attributes before
 };
 
 // Keeps an existing file aside (unless this run made or kept it already) and
-// clears a read-only bit that would stop the open. Zero after the system's text.
+// clears the attribute bits that would stop the open. Zero after the system's text.
 int MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& room) {
   FileSystem& files = engine.platform.files;
   FileStatus status;
@@ -67,18 +69,19 @@ int MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& ro
     if (presence == Presence::Missing) return 1;
     room.copiedAside = true;
   }
+  // Read-only stops the open; hidden and system stop it from truncating.
   room.attributes = status.attributes & ~win32::kAttributeNormal;
-  if (status.attributes & win32::kAttributeReadOnly) {
-    if (!files.SetAttributes(path, room.attributes & ~win32::kAttributeReadOnly)) return Fail(engine, files.LastError());
-    room.readOnlyCleared = true;
+  if (room.attributes & kAttributesInTheWay) {
+    if (!files.SetAttributes(path, room.attributes & ~kAttributesInTheWay)) return Fail(engine, files.LastError());
+    room.attributesCleared = true;
   }
   return 1;
 }
 
-// The open failed, so the original was not touched: its read-only bit goes
+// The open failed, so the original was not touched: its attribute bits go
 // back and a copy kept of it is not needed.
 void GiveRoomBack(InstallerEngine& engine, const std::string& path, const Room& room) {
-  if (room.readOnlyCleared) (void)engine.platform.files.SetAttributes(path, room.attributes);
+  if (room.attributesCleared) (void)engine.platform.files.SetAttributes(path, room.attributes);
   if (room.copiedAside) engine.journal.DropLastCopy();
 }
 
