@@ -73,7 +73,8 @@ class InstallerScenario:
         steps = [("window", WAIT_MS, self.messages[155])]
         steps += [("shot", WAIT_MS, "main")] if shots else []
         steps += [("press", "IDOK"), ("window", WAIT_MS, title)]
-        steps += [("shot", WAIT_MS, "progress")] if shots else []
+        # A moment into the run, so that the file line and the bar show progress.
+        steps += [("sleep", 2500), ("shot", WAIT_MS, "progress")] if shots else []
         steps += [("window", run_ms, self.messages[156])]
         steps += [("shot", WAIT_MS, "final")] if shots else []
         steps += [("press", "IDOK"), ("exit", WAIT_MS)]
