@@ -251,7 +251,7 @@ TEST_F(EditionCheck, MarkerFoundAtAnyDepthAsKeyOrValue) {
   for (const auto& c : cases) {
     FakePlatform local;
     InstallerEngine fresh(local.platform, "C:\\setup.exe", "");
-    std::memcpy(&fresh.header, &engine.header, offsetof(PackageHeader, actions));
+    fresh.header = engine.header;
     const std::string at = c.key.empty() ? kProductKey : kProductKey + "\\" + c.key;
     if (c.value.empty()) {
       local.registry.AddKey(reg::kCurrentUser, at);
