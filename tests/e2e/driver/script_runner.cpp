@@ -95,9 +95,22 @@ void ScriptRunner::RecordNewDialogs(DWORD processId) {
   std::vector<DialogSnapshot> dialogs = FindDialogs(processId);
   // EnumWindows lists the newest window first; report in order of appearance.
   std::reverse(dialogs.begin(), dialogs.end());
+  std::map<HWND, std::string> unsettled;
   for (const DialogSnapshot& dialog : dialogs) {
-    if (reported_.insert(dialog.hwnd).second) transcript_.Dialog("dialog", dialog);
+    if (reported_.count(dialog.hwnd)) continue;
+    const std::string texts = dialog.AllText();
+    auto last = unsettled_.find(dialog.hwnd);
+    if (last != unsettled_.end() && last->second == texts) {
+      Report(dialog);
+    } else {
+      unsettled[dialog.hwnd] = texts;
+    }
   }
+  unsettled_ = std::move(unsettled);
+}
+
+void ScriptRunner::Report(const DialogSnapshot& dialog) {
+  if (reported_.insert(dialog.hwnd).second) transcript_.Dialog("dialog", dialog);
 }
 
 bool ScriptRunner::WaitForWindow(const ScriptStep& step) {
@@ -107,6 +120,7 @@ bool ScriptRunner::WaitForWindow(const ScriptStep& step) {
     for (const DialogSnapshot& dialog : FindDialogs(processId_)) {
       if (pressed_.count(dialog.hwnd) || !Contains(dialog.AllText(), step.argument)) continue;
       current_ = dialog.hwnd;
+      Report(dialog);
       transcript_.Dialog("window", dialog);
       return true;
     }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,8 +38,11 @@ class ScriptRunner {
   bool WaitForExit(const ScriptStep& step);
   bool Fail(const ScriptStep& step, const std::string& why);
 
-  // Writes every dialog of processId not reported before; forgets closed ones.
+  // Writes every dialog of processId not reported before, once its texts have
+  // stayed the same for two polls (a dialog may show before it is filled in);
+  // forgets closed ones.
   void RecordNewDialogs(DWORD processId);
+  void Report(const DialogSnapshot& dialog);
   bool Start(WinHandle& process, DWORD& processId);
 
   Transcript& transcript_;
@@ -48,5 +52,6 @@ class ScriptRunner {
   DWORD processId_ = 0;
   HWND current_ = nullptr;
   std::set<HWND> reported_;
+  std::map<HWND, std::string> unsettled_;  // texts of a new dialog at the last poll
   std::set<HWND> pressed_;
 };

@@ -50,9 +50,9 @@ def body(checks):
 
         scenario.expect_completed(transcript)
         scenario.expect_boxes(transcript, [scenario.messages[135], scenario.messages[156]])
-        browse = [d for d in transcript.dialogs() if scenario.messages[134] in d.title + "".join(
-            c["text"] for c in d.controls) and not d.is_message_box()]
-        checks.true(browse, "the browse dialog was shown with message 134")
+        browse = [d for d in transcript.matched() if "SysTreeView32" in [c["class"] for c in d.controls]]
+        checks.true(browse and scenario.messages[134] in [c["text"] for c in browse[0].controls],
+                    "the browse dialog was shown with message 134 above its tree")
         scenario.expect_main_dialog(transcript, TITLE, INFORMATION)
         scenario.expect_progress_dialog(transcript, TITLE, GAME_DIR)
 
