@@ -24,6 +24,10 @@ class Config:
         self.locpath = _path("E2E_LOCPATH")
         self.win32_dir = _path("E2E_WIN32_DIR")
         self.pack = Path(os.environ.get("E2E_PACK", ""))
+        for locale in ("ja_JP.UTF-8", "zh_TW.UTF-8"):
+            # Without them Wine garbles Japanese and Chinese file names.
+            if not (self.locpath / locale).is_dir():
+                raise ConfigError(f"no compiled {locale} locale in {self.locpath}; run scripts/setup.sh")
 
     def installer_stub(self):
         return _existing_file(self.win32_dir / "src/app/win32/installer.exe", "installer.exe")

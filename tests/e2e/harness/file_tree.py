@@ -1,5 +1,6 @@
 # A folder's contents as a comparable value: every file with its bytes and
 # every folder, by path relative to the root ('/' separated, as on Unix).
+import time
 from pathlib import Path
 
 
@@ -39,3 +40,11 @@ def describe_difference(actual, expected):
             lines.append(f"differs: {path} ({len(a)} bytes, expected {len(e)}; "
                          f"first difference at {next((i for i, (x, y) in enumerate(zip(a, e)) if x != y), min(len(a), len(e)))})")
     return lines
+
+
+def wait_for_file(path, seconds=20):
+    """True once path exists; for files another process writes on its own time."""
+    deadline = time.monotonic() + seconds
+    while not path.exists() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return path.exists()

@@ -93,6 +93,18 @@ class InstallerScenario:
         self.checks.equal([b.box_text() for b in boxes], texts, "message boxes in order")
         self.checks.equal({b.title for b in boxes} - {self.messages.box_title}, set(), "titles of the message boxes")
 
+    def run_to_single_box(self, program, text, name):
+        """Runs an installer that must show one message box with text and end;
+        the failures found are marked with name."""
+        transcript = self.run(program, [("window", WAIT_MS, text), ("press", "IDOK"), ("exit", WAIT_MS)], name=name)
+        before = len(self.checks.failures)
+        self.expect_completed(transcript)
+        self.expect_boxes(transcript, [text])
+        self.checks.equal(len(transcript.dialogs()), 1, f"{name}: dialogs shown")
+        if len(self.checks.failures) > before:
+            self.checks.failures.append(f"(the failures above are of the {name} installer)")
+        return transcript
+
     def main_dialog(self, transcript):
         found = [d for d in transcript.dialogs() if d.text_of(MAIN_NOTE_ID) is not None]
         return found[0] if found else None

@@ -11,6 +11,7 @@ SHORTCUT = "ゲームの説明書"
 LAUNCH_PROGRAM = "Tools\\launch_probe.exe"
 LAUNCH_ARGUMENTS = ' /first "第二 引数"'
 CHUNK_SIZE = 16384
+PROBE_OUTPUT = "C:\\probe.txt"  # where the launch program writes how it was started
 
 OLD_GAME = b"old game executable\r\n"
 OLD_CONFIG = b"volume=3\r\n"
@@ -69,6 +70,18 @@ class SampleUpdate:
         tree["save/config.ini"] = OLD_CONFIG
         tree["save/new.ini"] = b""
         return tree
+
+
+def prepare_sample_update(scenario, actions=(), **header_fields):
+    """Builds the sample update as C:\\dist\\update.exe (small chunks, so files
+    have several), installs the game and tells the launch program where to
+    report; returns the update, the installer's path and the game folder."""
+    update = SampleUpdate(scenario.config.launch_probe().read_bytes())
+    installer = scenario.build("update", update.header(**header_fields), update.manifest_files(), actions=actions,
+                               chunk_size=CHUNK_SIZE)
+    game = install_game(scenario.session)
+    scenario.session.env["LAUNCH_PROBE_OUTPUT"] = PROBE_OUTPUT
+    return update, installer, game
 
 
 def install_game(session, directory=GAME_DIR):

@@ -11,7 +11,7 @@ from harness import file_tree  # noqa: E402
 from harness.checks import run_scenario  # noqa: E402
 from harness.config import Config  # noqa: E402
 from harness.installer_scenario import PUBLIC_DESKTOP, WAIT_MS, InstallerScenario  # noqa: E402
-from harness.sample_game import GAME_DIR, SampleUpdate, install_game  # noqa: E402
+from harness.sample_game import GAME_DIR, prepare_sample_update  # noqa: E402
 from harness.wine_session import WineSession  # noqa: E402
 
 
@@ -19,12 +19,8 @@ def body(checks):
     config = Config()
     with WineSession(config, "cancel_and_second_instance") as session:
         scenario = InstallerScenario(session, checks)
-        update = SampleUpdate(config.launch_probe().read_bytes())
-        header = update.header(defaultInstallDir="CSIDL_PROGRAM_FILES\\ソフト\\ゲーム")
-        installer = scenario.build("update", header, update.manifest_files(), chunk_size=16384)
-        game = install_game(session)
+        _, installer, game = prepare_sample_update(scenario, defaultInstallDir="CSIDL_PROGRAM_FILES\\ソフト\\ゲーム")
         before = file_tree.snapshot(session.drive_c(), skip=("windows",))
-        session.env["LAUNCH_PROBE_OUTPUT"] = "C:\\probe.txt"
         steps = scenario.folder_choice_steps(GAME_DIR) + [
             ("window", WAIT_MS, scenario.messages[155]),
             ("second", WAIT_MS),

@@ -12,7 +12,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 from harness.checks import run_scenario  # noqa: E402
 from harness.config import Config  # noqa: E402
-from harness.installer_scenario import WAIT_MS, InstallerScenario  # noqa: E402
+from harness.installer_scenario import InstallerScenario  # noqa: E402
 from harness.package_layout import PackageLayout  # noqa: E402
 from harness.wine_session import WineSession  # noqa: E402
 
@@ -44,15 +44,6 @@ def body(checks):
             path = session.dir / f"{name}.exe"
             path.write_bytes(data)
             program = scenario.place(path, name)
-            text = "".join(scenario.messages[i] for i in ids)
-            transcript = scenario.run(program, [("window", WAIT_MS, text), ("press", "IDOK"), ("exit", WAIT_MS)],
-                                      name=name)
-            before = len(checks.failures)
-            scenario.expect_completed(transcript)
-            scenario.expect_boxes(transcript, [text])
-            checks.equal(len(transcript.dialogs()), 1, f"{name}: dialogs shown")
-            if len(checks.failures) > before:
-                checks.failures.append(f"(the failures above are of the {name} installer)")
-
+            scenario.run_to_single_box(program, "".join(scenario.messages[i] for i in ids), name)
 
 run_scenario("damaged_package", body)

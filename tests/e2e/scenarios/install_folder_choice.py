@@ -6,7 +6,6 @@
 # the launch program started with its arguments in the game folder, and no
 # list file written (there is none to update).
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -15,16 +14,9 @@ from harness.checks import run_scenario  # noqa: E402
 from harness.config import Config  # noqa: E402
 from harness.installer_scenario import PUBLIC_DESKTOP, InstallerScenario  # noqa: E402
 from harness.package_layout import PackageLayout  # noqa: E402
-from harness.sample_game import (GAME_DIR, INFORMATION, LAUNCH_ARGUMENTS, LAUNCH_PROGRAM, SHORTCUT,  # noqa: E402
-                                 TITLE, SampleUpdate, install_game)
+from harness.sample_game import (GAME_DIR, INFORMATION, LAUNCH_ARGUMENTS, LAUNCH_PROGRAM,  # noqa: E402
+                                 PROBE_OUTPUT, SHORTCUT, TITLE, prepare_sample_update)
 from harness.wine_session import WineSession  # noqa: E402
-
-
-def wait_for_file(path, seconds=20):
-    deadline = time.monotonic() + seconds
-    while not path.exists() and time.monotonic() < deadline:
-        time.sleep(0.2)
-    return path.exists()
 
 
 def expect_chunk_kinds(checks, installer_path):
@@ -37,16 +29,13 @@ def body(checks):
     config = Config()
     with WineSession(config, "install_folder_choice") as session:
         scenario = InstallerScenario(session, checks)
-        update = SampleUpdate(config.launch_probe().read_bytes())
-        header = update.header(defaultInstallDir="CSIDL_PROGRAM_FILES\\ソフト\\ゲーム")
-        installer = scenario.build("update", header, update.manifest_files(), chunk_size=16384)
+        update, installer, game = prepare_sample_update(
+            scenario, defaultInstallDir="CSIDL_PROGRAM_FILES\\ソフト\\ゲーム")
         expect_chunk_kinds(checks, session.dir / "update.exe")
-        game = install_game(session)
-        session.env["LAUNCH_PROBE_OUTPUT"] = "C:\\probe.txt"
         steps = scenario.folder_choice_steps(GAME_DIR) + scenario.install_steps(TITLE, update.entry_count())
         transcript = scenario.run(installer, steps)
-        probe = session.drive_c("C:\\probe.txt")
-        launched = wait_for_file(probe)
+        probe = session.drive_c(PROBE_OUTPUT)
+        launched = file_tree.wait_for_file(probe)
 
         scenario.expect_completed(transcript)
         scenario.expect_boxes(transcript, [scenario.messages[135], scenario.messages[156]])

@@ -7,7 +7,6 @@
 # shortcut and the folders with their parents (ADDDIR records), the launch
 # program started with its arguments. Screenshots of the three stages are kept.
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -15,8 +14,8 @@ from harness import file_tree  # noqa: E402
 from harness.checks import run_scenario  # noqa: E402
 from harness.config import Config  # noqa: E402
 from harness.installer_scenario import PUBLIC_DESKTOP, InstallerScenario  # noqa: E402
-from harness.sample_game import (GAME_DIR, INFORMATION, LAUNCH_ARGUMENTS, LAUNCH_PROGRAM, SHORTCUT,  # noqa: E402
-                                 TITLE, SampleUpdate, install_game)
+from harness.sample_game import (GAME_DIR, INFORMATION, LAUNCH_ARGUMENTS, LAUNCH_PROGRAM,  # noqa: E402
+                                 PROBE_OUTPUT, SHORTCUT, TITLE, prepare_sample_update)
 from harness.wine_session import WineSession  # noqa: E402
 
 OLD_SHORTCUT = "旧ゲーム"
@@ -49,24 +48,19 @@ def body(checks):
     config = Config()
     with WineSession(config, "install_registered") as session:
         scenario = InstallerScenario(session, checks)
-        update = SampleUpdate(config.launch_probe().read_bytes())
-        header = update.header(productKeyName="TestGame", makerKeyName="TestMaker", targetExeNames="game.exe",
-                               editionKeyName="Expansion")
         actions = [{"keyword": "A_SCUT_DEL", "argument": OLD_SHORTCUT}, {"keyword": "A_UPDATEZB_INFO"}]
-        installer = scenario.build("update", header, update.manifest_files(), actions=actions, chunk_size=16384)
-        game = install_game(session)
+        update, installer, game = prepare_sample_update(
+            scenario, actions, productKeyName="TestGame", makerKeyName="TestMaker", targetExeNames="game.exe",
+            editionKeyName="Expansion")
         (game / "vudoda.dat").write_bytes(OLD_LIST.encode("cp932"))
         desktop = session.drive_c(PUBLIC_DESKTOP)
         (desktop / f"{OLD_SHORTCUT}.lnk").write_bytes(b"an old shortcut")
         session.reg_import(REGISTRY)
-        session.env["LAUNCH_PROBE_OUTPUT"] = "C:\\probe.txt"
         shots = {name: session.dir / f"{name}.png" for name in ("main", "progress", "final")}
         transcript = scenario.run(installer, scenario.install_steps(TITLE, update.entry_count(), shots=True),
                                   shots=shots)
-        probe = session.drive_c("C:\\probe.txt")
-        deadline = time.monotonic() + 20
-        while not probe.exists() and time.monotonic() < deadline:
-            time.sleep(0.2)
+        probe = session.drive_c(PROBE_OUTPUT)
+        file_tree.wait_for_file(probe)
 
         scenario.expect_completed(transcript)
         scenario.expect_boxes(transcript, [scenario.messages[156]])

@@ -11,7 +11,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 from harness.checks import run_scenario  # noqa: E402
 from harness.config import Config  # noqa: E402
-from harness.installer_scenario import WAIT_MS, InstallerScenario  # noqa: E402
+from harness.installer_scenario import InstallerScenario  # noqa: E402
 from harness.sample_game import GAME_DIR, install_game  # noqa: E402
 from harness.wine_session import WineSession  # noqa: E402
 
@@ -56,15 +56,7 @@ def body(checks):
             header = {"title": "対象外の更新", "information": name, "makerKeyName": "TestMaker",
                       "targetExeNames": "game.exe", **fields}
             installer = scenario.build(name, header, [{"source": "a.txt", "name": "a.txt", "data": b"a"}])
-            transcript = scenario.run(installer, [("window", WAIT_MS, text), ("press", "IDOK"), ("exit", WAIT_MS)],
-                                      name=name)
-            before = len(checks.failures)
-            scenario.expect_completed(transcript)
-            scenario.expect_boxes(transcript, [text])
-            checks.equal(len(transcript.dialogs()), 1, f"{name}: dialogs shown")
+            scenario.run_to_single_box(installer, text, name)
             checks.true(not session.drive_c(GAME_DIR + "a.txt").exists(), f"{name}: nothing installed")
-            if len(checks.failures) > before:
-                checks.failures.append(f"(the failures above are of the {name} package)")
-
 
 run_scenario("target_refused", body)
