@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 jobs=$(nproc)
 cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs"
-cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs"
+cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" --target pack
 python3 scripts/demo_install.py
