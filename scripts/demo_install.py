@@ -82,7 +82,7 @@ def main():
     step("pack build examples/sample-update/manifest.toml")
     subprocess.run([str(config.pack_tool()), "build", str(ROOT / "examples/sample-update/manifest.toml"),
                     "--stub", str(config.installer_stub()), "-o", str(installer)], check=True)
-    with WineSession(config, "demo", virtual_desktop=True) as session:
+    with WineSession(config, "demo") as session:
         scenario = InstallerScenario(session, checks=None)
         step(f"Sample game 1.0 installed in {GAME_DIR} (Wine prefix {session.prefix})")
         game = install_sample_game(session)

@@ -86,8 +86,10 @@ def copy_prefix(template, prefix):
     shutil.copytree(template, prefix, symlinks=True, copy_function=link_or_copy)
 
 
-# Wine then draws the windows' frames and captions itself (Xvfb has no window
-# manager that would), as screenshots for people to look at want them.
+# Every session runs in a Wine virtual desktop, as Windows programs run on a
+# desktop: Wine then draws the windows' frames and captions itself, and it does
+# not wait for a window manager (Xvfb has none) to withdraw each hidden window,
+# which costs 2 s a window outside a virtual desktop.
 VIRTUAL_DESKTOP = """REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
@@ -99,7 +101,7 @@ VIRTUAL_DESKTOP = """REGEDIT4
 
 
 class WineSession:
-    def __init__(self, config, name, language="ja", virtual_desktop=False):
+    def __init__(self, config, name, language="ja"):
         self.config = config
         self.locale, self.codec = LOCALES[language]
         self.dir = config.work_dir / name
@@ -108,7 +110,6 @@ class WineSession:
         self.prefix = self.dir / "prefix"
         self.xvfb = None
         self.env = None
-        self.virtual_desktop = virtual_desktop
         if not (config.template / "system.reg").is_file():
             raise RuntimeError(f"no prefix template at {config.template}; the e2e_prefix test makes it")
         copy_prefix(config.template, self.prefix)
@@ -122,11 +123,9 @@ class WineSession:
         # process, which inherit their output: start them here with output to a
         # log, never to a test's pipe (it would then stay open until the end).
         # Listing the dialogs uses the window station, which starts the desktop.
-        warm_up = [[str(self.config.driver()), "list"]]
-        if self.virtual_desktop:
-            reg = self.dir / "virtual-desktop.reg"
-            reg.write_bytes(VIRTUAL_DESKTOP.replace("\n", "\r\n").encode("ascii"))
-            warm_up.insert(0, ["reg", "import", windows_path(reg)])
+        reg = self.dir / "virtual-desktop.reg"
+        reg.write_bytes(VIRTUAL_DESKTOP.replace("\n", "\r\n").encode("ascii"))
+        warm_up = [["reg", "import", windows_path(reg)], [str(self.config.driver()), "list"]]
         with open(self.dir / "wine-services.log", "wb") as log:
             for command in warm_up:
                 subprocess.run(["wine", *command], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
