@@ -9,8 +9,8 @@ class DialogTexts:
     def __init__(self, rc_path, language="ja"):
         text = rc_path.read_text(encoding="utf-8")
         start = text.index(_SECTIONS[language])
-        following = [text.find("LANGUAGE", start + 1)]
-        section = text[start:following[0] if following[0] > 0 else len(text)]
+        end = text.find("LANGUAGE", start + 1)
+        section = text[start:end if end > 0 else len(text)]
         self.wait_line = self._control(section, "IDC_PROGRESS_WAIT")
         main = section[section.index("IDD_MAIN"):]
         main = main[:main.index("END")]
