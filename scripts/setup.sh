@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-arphic-uming
-  imagemagick osslsigncode locales python3
+  imagemagick osslsigncode openssl locales python3
 )
 
 sudo_cmd=()
