@@ -57,6 +57,13 @@ class FileSystem {
   virtual bool RemoveDirectory(const std::string& path) = 0;
   // True when a find-first on the pattern finds an entry.
   virtual bool FindFirst(const std::string& pattern) = 0;
+  // The name of the file or folder at path (no wildcards) as the file system
+  // stores it, letter case included, without its folder; empty when it cannot
+  // tell. A file that is renamed and later put back gets its own name again.
+  virtual std::string StoredName(const std::string& path) {
+    (void)path;
+    return {};
+  }
   virtual std::string GetCurrentDirectory() = 0;
   virtual bool SetCurrentDirectory(const std::string& path) = 0;
   virtual uint32_t LastError() = 0;

@@ -44,19 +44,37 @@ void InstallJournal::NoteCreatedFolder(const std::string& path) {
 
 void InstallJournal::NoteCreatedFile(const std::string& path) { records_.push_back({Change::CreatedFile, path, {}, 0}); }
 
+// The folder of path followed by the name as the file system stores it, so
+// that a file put back keeps the letter case it had.
+std::string WithStoredName(FileSystem& files, const CodePage& page, const std::string& path,
+                           std::string_view dropSuffix = {}) {
+  std::string stored = files.StoredName(path);
+  if (!dropSuffix.empty()) {
+    const bool marked = stored.size() > dropSuffix.size() &&
+                        EqualsIgnoreCase(page, std::string_view(stored).substr(stored.size() - dropSuffix.size()), dropSuffix);
+    if (!marked) return {};
+    stored.resize(stored.size() - dropSuffix.size());
+  }
+  if (stored.empty()) return {};
+  const PathParts parts = SplitPath(page, path);
+  return parts.drive + parts.directory + stored;
+}
+
 uint32_t InstallJournal::KeepAside(const std::string& path, const FileStatus& status, Keep how) {
-  const std::string kept = KeptAsidePath(path);
+  std::string original = WithStoredName(files_, page_, path);
+  if (original.empty()) original = path;
+  const std::string kept = KeptAsidePath(original);
   const uint32_t attributes = status.attributes & ~win32::kAttributeNormal;
   if (how == Keep::Move) {
     if (files_.MoveFile(path, kept, false)) {
-      records_.push_back({Change::KeptAside, path, kept, attributes});
+      records_.push_back({Change::KeptAside, original, kept, attributes});
       return win32::kErrorSuccess;
     }
     // An earlier copy under the marked name is never overwritten.
     if (files_.LastError() == win32::kErrorAlreadyExists) return win32::kErrorAlreadyExists;
   }
   const uint32_t error = CopyFile(path, kept, attributes);
-  if (error == win32::kErrorSuccess) records_.push_back({Change::KeptAside, path, kept, attributes});
+  if (error == win32::kErrorSuccess) records_.push_back({Change::KeptAside, original, kept, attributes});
   return error;
 }
 
@@ -147,10 +165,13 @@ void InstallJournal::Commit() {
   records_.clear();
 }
 
-void RestoreInterruptedCopies(FileSystem& files, const std::vector<std::string>& paths) {
+void RestoreInterruptedCopies(FileSystem& files, const CodePage& page, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     const std::string kept = KeptAsidePath(path);
     FileStatus keptStatus;
-    if (QueryPresence(files, kept, keptStatus) == Presence::Present) (void)PutBack(files, kept, path);
+    if (QueryPresence(files, kept, keptStatus) != Presence::Present) continue;
+    // The copy's own name tells the letter case the original had.
+    const std::string original = WithStoredName(files, page, kept, kKeptAsideSuffix);
+    (void)PutBack(files, kept, original.empty() ? path : original);
   }
 }

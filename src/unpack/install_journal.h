@@ -33,7 +33,7 @@ class InstallJournal {
   enum class Change { CreatedFolder, CreatedFile, KeptAside };
   struct Record {
     Change change;
-    std::string path;
+    std::string path;         // KeptAside: with the original's stored letter case
     std::string keptPath;     // KeptAside: where the original is
     uint32_t attributes = 0;  // KeptAside: the original's attributes
   };
@@ -82,4 +82,4 @@ class InstallJournal {
 };
 
 // Restores the kept copies that a killed run left behind for any of paths.
-void RestoreInterruptedCopies(FileSystem& files, const std::vector<std::string>& paths);
+void RestoreInterruptedCopies(FileSystem& files, const CodePage& page, const std::vector<std::string>& paths);

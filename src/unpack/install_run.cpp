@@ -174,7 +174,7 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
 // list it never got to put in place is dropped (the old list is intact).
 void CleanUpAfterKilledRun(InstallerEngine& engine) {
   FileSystem& files = engine.platform.files;
-  RestoreInterruptedCopies(files, PathsTheRunMayReplace(engine));
+  RestoreInterruptedCopies(files, engine.platform.codePage, PathsTheRunMayReplace(engine));
   if (engine.uninstallInfoPath.empty()) return;
   const std::string newList = engine.uninstallInfoPath + std::string(kNewListSuffix);
   FileStatus status;

@@ -47,6 +47,7 @@ constexpr uint32_t kAttributesInTheWay = win32::kAttributeReadOnly | win32::kAtt
 // What was done to make room for the output file, so that a failed open can
 // leave the original exactly as it was.
 struct Room {
+  std::string openPath;          // where to open: the path, spelt as the file it replaces
   bool copiedAside = false;      // a copy was kept and the original is still in place
   bool attributesCleared = false;  // its read-only, hidden or system bits were cleared
   uint32_t attributes = 0;       // its attributes before
@@ -63,6 +64,8 @@ int MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& ro
   if (!engine.journal.Covers(path)) {
     if (const uint32_t error = engine.journal.KeepAside(path, status, InstallJournal::Keep::Move))
       return Fail(engine, error);
+    // The new file takes the name as it was spelt on disk, as writing over it would.
+    room.openPath = engine.journal.Records().back().path;
     // Renamed: the path is free. Copied: the original is still there.
     presence = QueryPresence(files, path, status);
     if (presence == Presence::Unknown) return Fail(engine, files.LastError());
@@ -80,8 +83,8 @@ int MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& ro
 
 // The open failed, so the original was not touched: its attribute bits go
 // back and a copy kept of it is not needed.
-void GiveRoomBack(InstallerEngine& engine, const std::string& path, const Room& room) {
-  if (room.attributesCleared) (void)engine.platform.files.SetAttributes(path, room.attributes);
+void GiveRoomBack(InstallerEngine& engine, const Room& room) {
+  if (room.attributesCleared) (void)engine.platform.files.SetAttributes(room.openPath, room.attributes);
   if (room.copiedAside) engine.journal.DropLastCopy();
 }
 
@@ -114,15 +117,16 @@ int PrepareOutputFile(InstallerEngine& engine, const FileEntry& entry) {
 
   engine.AbortOutputFile();
   Room room;
+  room.openPath = path;
   if (!MakeRoomForOutput(engine, path, room)) return 0;
-  std::unique_ptr<File> output = files.Open(path, OpenMode::CreateExclusive);
+  std::unique_ptr<File> output = files.Open(room.openPath, OpenMode::CreateExclusive);
   if (!output) {
     const uint32_t error = files.LastError();
-    GiveRoomBack(engine, path, room);
+    GiveRoomBack(engine, room);
     return Fail(engine, error);
   }
   if (!engine.journal.Covers(path)) engine.journal.NoteCreatedFile(path);
   engine.outputFile = std::move(output);
-  engine.outputPath = path;
+  engine.outputPath = room.openPath;
   return 1;
 }

@@ -576,6 +576,13 @@ bool FakeFileSystem::FindFirst(const std::string& pattern) {
   return s.Fail(win32::kErrorFileNotFound);
 }
 
+std::string FakeFileSystem::StoredName(const std::string& path) {
+  ResolvedPath resolved;
+  if (!state_->Resolve(path, resolved) || resolved.parts.empty()) return {};
+  const Node* node = state_->Find(resolved);
+  return node ? node->name : std::string();
+}
+
 std::string FakeFileSystem::GetCurrentDirectory() {
   std::string text = State::Display(state_->current, false);
   return text;

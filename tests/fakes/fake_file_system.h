@@ -93,6 +93,8 @@ class FakeFileSystem : public FileSystem {
   // "dir\\." (or "dir\\..") finds the folder itself; otherwise the last part
   // is a name or a pattern with '*' and '?'. A trailing separator finds nothing.
   bool FindFirst(const std::string& pattern) override;
+  // Not counted: a query whose failure would only cost the letter case.
+  std::string StoredName(const std::string& path) override;
   std::string GetCurrentDirectory() override;
   bool SetCurrentDirectory(const std::string& path) override;
   uint32_t LastError() override;

@@ -165,6 +165,28 @@ TEST(InstallTransaction, CopiesLeftByAKilledRunAreRestoredByTheNextRun) {
   }
 }
 
+TEST(InstallTransaction, ReplacedFileKeepsTheLetterCaseOfItsName) {
+  for (const bool runFails : {false, true}) {
+    SCOPED_TRACE(runFails ? "run fails" : "run succeeds");
+    InstallFixture f;
+    f.fake.files.PutFile("C:\\Game\\README.TXT", "old");
+    f.Load(std::move(PackageBuilder().File("Readme.txt", "new").File("b.txt", "b")));
+    if (runFails) f.fake.files.PutFolder("C:\\Game\\b.txt");
+    const FsSnapshot before = f.fake.files.Snapshot();
+    EXPECT_EQ(RunInstall(f.engine), runFails ? 0 : 1);
+    if (runFails) EXPECT_TRUE(f.fake.files.Snapshot() == before) << DescribeDifferences(before, f.fake.files.Snapshot());
+    EXPECT_EQ(f.fake.files.StoredName("C:\\Game\\readme.txt"), "README.TXT");
+  }
+  // A killed run's copy goes back under the original's spelling too.
+  InstallFixture f;
+  f.fake.files.PutFile("C:\\Game\\README.TXT.~install-interrupted", "original");
+  f.Load(std::move(PackageBuilder().File("Readme.txt", "new").File("b.txt", "b")));
+  f.fake.files.PutFolder("C:\\Game\\b.txt");
+  EXPECT_EQ(RunInstall(f.engine), 0);
+  EXPECT_EQ(f.fake.files.StoredName("C:\\Game\\readme.txt"), "README.TXT");
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\readme.txt"), "original");
+}
+
 TEST(InstallTransaction, AnEarlierCopyUnderTheMarkedNameIsNeverOverwritten) {
   InstallFixture f;
   f.fake.files.PutFile("C:\\Game\\Readme.txt", "current");

@@ -176,6 +176,14 @@ bool Win32FileSystem::FindFirst(const std::string& pattern) {
   return static_cast<bool>(find);
 }
 
+std::string Win32FileSystem::StoredName(const std::string& path) {
+  if (path.find_first_of("*?") != std::string::npos) return {};  // a pattern could find another file
+  WIN32_FIND_DATAA found{};
+  const UniqueFindHandle find(::FindFirstFileA(path.c_str(), &found));
+  if (!find) return {};
+  return found.cFileName;
+}
+
 std::string Win32FileSystem::GetCurrentDirectory() {
   std::vector<char> buffer(MAX_PATH);
   for (;;) {

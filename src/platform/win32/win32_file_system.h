@@ -16,6 +16,7 @@ class Win32FileSystem final : public FileSystem {
   bool CreateDirectory(const std::string& path) override;
   bool RemoveDirectory(const std::string& path) override;
   bool FindFirst(const std::string& pattern) override;
+  std::string StoredName(const std::string& path) override;
   std::string GetCurrentDirectory() override;
   bool SetCurrentDirectory(const std::string& path) override;
   uint32_t LastError() override;
