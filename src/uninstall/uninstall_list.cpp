@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::string_view kDeleteShortcut = "A_SCUT_DEL";
-constexpr std::string_view kTakeOverList = "A_UPDATEZB_INFO";
 // More than any list holds; a larger "list" is refused rather than allocated.
 constexpr uint64_t kMaxListBytes = 64u * 1024 * 1024;
 
@@ -179,9 +177,9 @@ class ListRewrite {
 
 void ApplyHeaderActions(InstallerEngine& engine) {
   for (const ActionPair& action : engine.header.actions) {
-    if (action.keyword == kDeleteShortcut)
+    if (action.keyword == kDeleteShortcutAction)
       DeleteObsoleteShortcut(engine, action.argument);
-    else if (action.keyword == kTakeOverList)
+    else if (action.keyword == kTakeOverListAction)
       TakeOverInstallFolderList(engine);
   }
 }

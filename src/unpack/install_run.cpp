@@ -166,7 +166,7 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
       paths.push_back(DesktopShortcutPath(engine, entry.shortcutName));
   }
   for (const ActionPair& action : engine.header.actions)
-    if (action.keyword == "A_SCUT_DEL") paths.push_back(DesktopShortcutPath(engine, action.argument));
+    if (action.keyword == kDeleteShortcutAction) paths.push_back(DesktopShortcutPath(engine, action.argument));
   return paths;
 }
 

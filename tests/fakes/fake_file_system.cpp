@@ -229,6 +229,12 @@ struct FakeFileSystem::State {
 
   Node* CurrentFolder() { return Find(current); }
 
+  // Resolve and Find in one: the node at path, or null with lastError set.
+  Node* Lookup(std::string_view path) {
+    ResolvedPath resolved;
+    return Resolve(path, resolved) ? Find(resolved) : nullptr;
+  }
+
   static std::string NodeDisplay(const Node* node) {
     std::vector<const Node*> chain;
     for (const Node* n = node; n->parent; n = n->parent) chain.push_back(n);
@@ -435,9 +441,7 @@ std::unique_ptr<File> FakeFileSystem::OpenAsOtherProcess(const std::string& path
 bool FakeFileSystem::GetStatus(const std::string& path, FileStatus& status) {
   State& s = *state_;
   if (s.Injected(FsOp::Status)) return false;
-  ResolvedPath resolved;
-  if (!s.Resolve(path, resolved)) return false;
-  const Node* node = s.Find(resolved);
+  const Node* node = s.Lookup(path);
   if (!node) return false;
   status.attributes = node->ReportedAttributes();
   status.size = node->bytes.size();
@@ -448,9 +452,7 @@ bool FakeFileSystem::GetStatus(const std::string& path, FileStatus& status) {
 bool FakeFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
   State& s = *state_;
   if (s.Injected(FsOp::SetAttributes)) return false;
-  ResolvedPath resolved;
-  if (!s.Resolve(path, resolved)) return false;
-  Node* node = s.Find(resolved);
+  Node* node = s.Lookup(path);
   if (!node) return false;
   node->attributes = attributes & ~(win32::kAttributeDirectory | win32::kAttributeNormal);
   return true;
@@ -459,9 +461,7 @@ bool FakeFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
 bool FakeFileSystem::DeleteFile(const std::string& path) {
   State& s = *state_;
   if (s.Injected(FsOp::Delete)) return false;
-  ResolvedPath resolved;
-  if (!s.Resolve(path, resolved)) return false;
-  Node* node = s.Find(resolved);
+  Node* node = s.Lookup(path);
   if (!node) return false;
   if (node->folder || (node->attributes & win32::kAttributeReadOnly)) return s.Fail(win32::kErrorAccessDenied);
   if (!node->handles.empty()) return s.Fail(win32::kErrorSharingViolation);
@@ -523,9 +523,7 @@ bool FakeFileSystem::CreateDirectory(const std::string& path) {
 bool FakeFileSystem::RemoveDirectory(const std::string& path) {
   State& s = *state_;
   if (s.Injected(FsOp::RemoveDir)) return false;
-  ResolvedPath resolved;
-  if (!s.Resolve(path, resolved)) return false;
-  Node* node = s.Find(resolved);
+  Node* node = s.Lookup(path);
   if (!node) return false;
   if (!node->folder) return s.Fail(fake_error::kDirectory);
   if (!node->parent || (node->attributes & win32::kAttributeReadOnly)) return s.Fail(win32::kErrorAccessDenied);
@@ -660,31 +658,23 @@ void FakeFileSystem::PutFile(const std::string& path, std::string_view bytes, ui
 }
 
 std::optional<std::string> FakeFileSystem::ReadFile(const std::string& path) const {
-  ResolvedPath resolved;
-  if (!state_->Resolve(path, resolved)) return std::nullopt;
-  const Node* node = state_->Find(resolved);
+  const Node* node = state_->Lookup(path);
   if (!node || node->folder) return std::nullopt;
   return node->bytes;
 }
 
 bool FakeFileSystem::FileExists(const std::string& path) const {
-  ResolvedPath resolved;
-  if (!state_->Resolve(path, resolved)) return false;
-  const Node* node = state_->Find(resolved);
+  const Node* node = state_->Lookup(path);
   return node && !node->folder;
 }
 
 bool FakeFileSystem::FolderExists(const std::string& path) const {
-  ResolvedPath resolved;
-  if (!state_->Resolve(path, resolved)) return false;
-  const Node* node = state_->Find(resolved);
+  const Node* node = state_->Lookup(path);
   return node && node->folder;
 }
 
 uint32_t FakeFileSystem::Attributes(const std::string& path) const {
-  ResolvedPath resolved;
-  if (!state_->Resolve(path, resolved)) return 0;
-  const Node* node = state_->Find(resolved);
+  const Node* node = state_->Lookup(path);
   return node ? node->ReportedAttributes() : 0;
 }
 
@@ -696,9 +686,7 @@ FsSnapshot FakeFileSystem::Snapshot() const {
 
 std::vector<std::string> FakeFileSystem::List(const std::string& folder) const {
   std::vector<std::string> names;
-  ResolvedPath resolved;
-  if (!state_->Resolve(folder, resolved)) return names;
-  const Node* node = state_->Find(resolved);
+  const Node* node = state_->Lookup(folder);
   if (!node || !node->folder) return names;
   for (const auto& [key, child] : node->children) names.push_back(State::NodeDisplay(child.get()));
   return names;
