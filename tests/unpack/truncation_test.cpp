@@ -71,6 +71,16 @@ void PutInstaller(InstallFixture& f, const std::vector<uint8_t>& bytes, std::siz
   f.fake.files.PutFile("C:\\setup.exe", std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)));
 }
 
+// The whole installer read into the engine, configured for the game folder.
+void LoadWhole(InstallFixture& f, const BuiltInstaller& built) {
+  PutGame(f);
+  PutInstaller(f, built.bytes, built.bytes.size());
+  ASSERT_EQ(ReadPackage(f.engine), 1);
+  f.engine.installDir = "C:\\Game\\";
+  f.engine.uninstallInfoPath = "C:\\Game\\vudoda.dat";
+  f.engine.entryPauseMilliseconds = 0;
+}
+
 // The part of the file that a cut at length falls into, and the reader's
 // message for it.
 struct Damage {
@@ -128,12 +138,7 @@ TEST(Truncation, EveryCutIsRefusedByTheReaderAndChangesNothing) {
 TEST(Truncation, TheWholeInstallerInstalls) {
   const BuiltInstaller built = SmallInstaller();
   InstallFixture f;
-  PutGame(f);
-  PutInstaller(f, built.bytes, built.bytes.size());
-  ASSERT_EQ(ReadPackage(f.engine), 1);
-  f.engine.installDir = "C:\\Game\\";
-  f.engine.uninstallInfoPath = "C:\\Game\\vudoda.dat";
-  f.engine.entryPauseMilliseconds = 0;
+  ASSERT_NO_FATAL_FAILURE(LoadWhole(f, built));
   ASSERT_EQ(RunInstall(f.engine), 1);
   EXPECT_TRUE(f.fake.ui.Boxes().empty());
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Data\\Sub\\map.bin"), kMap + kMapEnd);
@@ -150,12 +155,7 @@ TEST(Truncation, APackageThatShrinksAfterTheReadFailsTheRunAndIsRolledBack) {
   for (std::size_t length = built.dataStart; length < built.bytes.size(); ++length) {
     SCOPED_TRACE("cut at " + std::to_string(length) + " of " + std::to_string(built.bytes.size()));
     InstallFixture f;
-    PutGame(f);
-    PutInstaller(f, built.bytes, built.bytes.size());
-    ASSERT_EQ(ReadPackage(f.engine), 1);
-    f.engine.installDir = "C:\\Game\\";
-    f.engine.uninstallInfoPath = "C:\\Game\\vudoda.dat";
-    f.engine.entryPauseMilliseconds = 0;
+    ASSERT_NO_FATAL_FAILURE(LoadWhole(f, built));
     PutInstaller(f, built.bytes, length);
     const FsSnapshot before = f.fake.files.Snapshot();
 
