@@ -146,7 +146,7 @@ struct FakeFileSystem::State {
   bool Resolve(std::string_view path, ResolvedPath& out, bool allowWildcards = false) {
     if (path.empty()) return Fail(win32::kErrorPathNotFound);
     if (path.size() >= 2 && StartsWithSeparator(path) && (path[1] == '\\' || path[1] == '/'))
-      return Fail(fake_error::kBadNetPath);
+      return Fail(win32::kErrorBadNetPath);
     std::string_view rest = path;
     ResolvedPath result;
     if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
@@ -166,10 +166,10 @@ struct FakeFileSystem::State {
         if (!result.parts.empty()) result.parts.pop_back();
         continue;
       }
-      if (!ValidName(part, allowWildcards)) return Fail(fake_error::kInvalidName);
+      if (!ValidName(part, allowWildcards)) return Fail(win32::kErrorInvalidName);
       result.parts.push_back(part);
     }
-    if (Display(result, false).size() >= kMaxPath) return Fail(fake_error::kFilenameExcedRange);
+    if (Display(result, false).size() >= kMaxPath) return Fail(win32::kErrorFilenameExcedRange);
     out = std::move(result);
     return true;
   }
@@ -343,7 +343,7 @@ class FakeFile : public File {
     const int64_t base = origin == SeekOrigin::Begin     ? 0
                          : origin == SeekOrigin::Current ? static_cast<int64_t>(position_)
                                                          : static_cast<int64_t>(node_->bytes.size());
-    if (base + offset < 0) return state_->Fail(fake_error::kNegativeSeek);
+    if (base + offset < 0) return state_->Fail(win32::kErrorNegativeSeek);
     position_ = static_cast<uint64_t>(base + offset);
     return true;
   }
@@ -482,7 +482,7 @@ bool FakeFileSystem::MoveFile(const std::string& from, const std::string& to, bo
   Node* targetParent = s.Parent(target);
   if (!targetParent) return false;
   if (node->folder) {
-    if (targetParent->drive != node->drive) return s.Fail(fake_error::kNotSameDevice);
+    if (targetParent->drive != node->drive) return s.Fail(win32::kErrorNotSameDevice);
     if (targetParent->IsWithin(node)) return s.Fail(win32::kErrorAccessDenied);
     Node* cwd = s.CurrentFolder();
     if (cwd && cwd->IsWithin(node)) return s.Fail(win32::kErrorSharingViolation);
@@ -511,7 +511,7 @@ bool FakeFileSystem::CreateDirectory(const std::string& path) {
   if (s.Injected(FsOp::CreateDir)) return false;
   ResolvedPath resolved;
   if (!s.Resolve(path, resolved)) return false;
-  if (State::Display(resolved, false).size() >= kMaxFolderPath) return s.Fail(fake_error::kFilenameExcedRange);
+  if (State::Display(resolved, false).size() >= kMaxFolderPath) return s.Fail(win32::kErrorFilenameExcedRange);
   if (resolved.parts.empty()) return s.Fail(s.Root(resolved.drive) ? win32::kErrorAccessDenied : win32::kErrorPathNotFound);
   Node* parent = s.Parent(resolved);
   if (!parent) return false;
@@ -525,7 +525,7 @@ bool FakeFileSystem::RemoveDirectory(const std::string& path) {
   if (s.Injected(FsOp::RemoveDir)) return false;
   Node* node = s.Lookup(path);
   if (!node) return false;
-  if (!node->folder) return s.Fail(fake_error::kDirectory);
+  if (!node->folder) return s.Fail(win32::kErrorDirectory);
   if (!node->parent || (node->attributes & win32::kAttributeReadOnly)) return s.Fail(win32::kErrorAccessDenied);
   if (!node->children.empty()) return s.Fail(win32::kErrorDirNotEmpty);
   if (node == s.CurrentFolder()) return s.Fail(win32::kErrorSharingViolation);
@@ -564,9 +564,9 @@ bool FakeFileSystem::FindFirst(const std::string& pattern) {
   if (!s.Resolve(folderPart.empty() ? std::string(".") : folderPart, folderPath)) return false;
   const Node* folder = s.Find(folderPath);
   if (!folder) return s.Fail(win32::kErrorPathNotFound);
-  if (!folder->folder) return s.Fail(fake_error::kDirectory);
+  if (!folder->folder) return s.Fail(win32::kErrorDirectory);
   if (last == "." || last == "..") return true;
-  if (!s.ValidName(last, true)) return s.Fail(fake_error::kInvalidName);
+  if (!s.ValidName(last, true)) return s.Fail(win32::kErrorInvalidName);
   const std::string folded = s.Fold(last == "*.*" ? std::string("*") : last);
   for (const auto& [key, child] : folder->children)
     if (MatchesPattern(key, folded)) return true;
@@ -593,7 +593,7 @@ bool FakeFileSystem::SetCurrentDirectory(const std::string& path) {
   if (!s.Resolve(path, resolved)) return false;
   const Node* node = s.Find(resolved);
   if (!node) return false;
-  if (!node->folder) return s.Fail(fake_error::kDirectory);
+  if (!node->folder) return s.Fail(win32::kErrorDirectory);
   s.current = resolved;
   return true;
 }

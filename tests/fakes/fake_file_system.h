@@ -28,16 +28,6 @@
 #include "common/code_page.h"
 #include "platform/file_system.h"
 
-// Win32 codes that only the fake produces.
-namespace fake_error {
-inline constexpr uint32_t kNotSameDevice = 17;
-inline constexpr uint32_t kBadNetPath = 53;
-inline constexpr uint32_t kInvalidName = 123;
-inline constexpr uint32_t kNegativeSeek = 131;
-inline constexpr uint32_t kFilenameExcedRange = 206;
-inline constexpr uint32_t kDirectory = 267;  // ERROR_DIRECTORY: not a folder
-}  // namespace fake_error
-
 // Every operation that can be counted and made to fail. File operations count
 // for handles opened through the FileSystem interface, not for handles that a
 // test opens "as another process".

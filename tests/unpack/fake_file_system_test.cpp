@@ -38,9 +38,9 @@ TEST(FakeFileSystem, ResolvesNamesTheWindowsWay) {
   EXPECT_FALSE(fs.GetStatus("C:\\Game\\b.txt", status));
   EXPECT_EQ(fs.LastError(), win32::kErrorFileNotFound);
   EXPECT_FALSE(fs.GetStatus("C:\\Game\\a|b", status));
-  EXPECT_EQ(fs.LastError(), fake_error::kInvalidName);
+  EXPECT_EQ(fs.LastError(), win32::kErrorInvalidName);
   EXPECT_FALSE(fs.GetStatus("C:\\" + std::string(260, 'x'), status));
-  EXPECT_EQ(fs.LastError(), fake_error::kFilenameExcedRange);
+  EXPECT_EQ(fs.LastError(), win32::kErrorFilenameExcedRange);
 }
 
 TEST(FakeFileSystem, TrailByteBackslashIsPartOfTheName) {
@@ -102,7 +102,7 @@ TEST(FakeFileSystem, FoldersFollowCreateAndRemoveRules) {
   EXPECT_FALSE(fs.RemoveDirectory("C:\\Game"));
   EXPECT_EQ(fs.LastError(), win32::kErrorDirNotEmpty);
   EXPECT_FALSE(fs.RemoveDirectory("C:\\Game\\f"));
-  EXPECT_EQ(fs.LastError(), fake_error::kDirectory);
+  EXPECT_EQ(fs.LastError(), win32::kErrorDirectory);
   ASSERT_TRUE(fs.CreateDirectory("C:\\Game\\sub"));
   ASSERT_TRUE(fs.SetCurrentDirectory("C:\\Game\\sub"));
   EXPECT_FALSE(fs.RemoveDirectory("C:\\Game\\sub"));
