@@ -11,7 +11,9 @@
 // deleting: the copy is the only copy of the user's file, and the run that
 // made it never got to its end, so the file it replaced is the consistent one.
 // A new list file left under its marked name is deleted instead: the old list
-// it was to replace is still in place and whole.
+// it was to replace is still in place and whole (unless the run died between
+// the two steps of a replace on the Windows 95 family: then the new list, which
+// is only ever moved once complete, takes its place).
 #pragma once
 
 #include <cstdint>

@@ -170,15 +170,24 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
   return paths;
 }
 
-// What a killed run left behind: its kept copies go back in place, and a new
-// list it never got to put in place is dropped (the old list is intact).
+// What a killed run left behind: its kept copies go back in place. A new list
+// it never got to put in place is dropped while the old list is there; where
+// replacing takes two steps (the Windows 95 family deletes the old list
+// first) and the run died between them, the new list is complete and is put
+// in place.
 void CleanUpAfterKilledRun(InstallerEngine& engine) {
   FileSystem& files = engine.platform.files;
   RestoreInterruptedCopies(files, engine.platform.codePage, PathsTheRunMayReplace(engine));
-  if (engine.uninstallInfoPath.empty()) return;
-  const std::string newList = engine.uninstallInfoPath + std::string(kNewListSuffix);
-  FileStatus status;
-  if (QueryPresence(files, newList, status) == Presence::Present) (void)DeleteEvenIfReadOnly(files, newList, status);
+  const std::string& list = engine.uninstallInfoPath;
+  if (list.empty()) return;
+  const std::string newList = list + std::string(kNewListSuffix);
+  FileStatus newStatus, listStatus;
+  if (QueryPresence(files, newList, newStatus) != Presence::Present) return;
+  switch (QueryPresence(files, list, listStatus)) {
+    case Presence::Present: (void)DeleteEvenIfReadOnly(files, newList, newStatus); break;
+    case Presence::Missing: (void)files.MoveFile(newList, list, false); break;
+    case Presence::Unknown: break;
+  }
 }
 
 }  // namespace

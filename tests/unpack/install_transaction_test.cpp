@@ -165,6 +165,19 @@ TEST(InstallTransaction, CopiesLeftByAKilledRunAreRestoredByTheNextRun) {
   }
 }
 
+TEST(InstallTransaction, NewListLeftWithoutTheOldOneIsPutInPlace) {
+  // Killed between deleting the old list and renaming the new one, as a
+  // two-step replace on the Windows 95 family can be.
+  InstallFixture f;
+  f.fake.files.PutFile("C:\\Game\\vudoda.dat.~install-interrupted-new", "C:\\Game\\Main.exe\r\n", win32::kAttributeReadOnly);
+  f.Load(std::move(PackageBuilder().File("a.txt", "a").File("b.txt", "b")));
+  f.fake.files.PutFolder("C:\\Game\\b.txt");
+  EXPECT_EQ(RunInstall(f.engine), 0);
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"), "C:\\Game\\Main.exe\r\n");
+  EXPECT_EQ(f.fake.files.Attributes("C:\\Game\\vudoda.dat"), win32::kAttributeReadOnly);
+  EXPECT_FALSE(f.fake.files.FileExists("C:\\Game\\vudoda.dat.~install-interrupted-new"));
+}
+
 TEST(InstallTransaction, ReplacedFileKeepsTheLetterCaseOfItsName) {
   for (const bool runFails : {false, true}) {
     SCOPED_TRACE(runFails ? "run fails" : "run succeeds");
