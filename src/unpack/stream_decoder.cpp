@@ -3,6 +3,7 @@
 // and a careful loop that checks every byte near their ends.
 #include "unpack/stream_decoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
@@ -103,12 +104,19 @@ struct BitReader {
   // Needs at least 56 bits in the buffer.
   uint64_t ReadNumber() {
     const unsigned ones = static_cast<unsigned>(std::countl_one(bits));
-    if (ones >= kShortPrefixBits) [[unlikely]]
-      return ReadLongNumber();
-    const unsigned k = ones + 1;
-    const uint64_t v = (bits << k) >> (64 - k);
-    Consume(2 * k);
-    return (uint64_t(1) << k) - 2 + v;
+    if (ones >= kShortPrefixBits) [[unlikely]] {
+      // Through a copy, so that this reader's address does not escape and
+      // its fields can stay in registers in the decoding loop.
+      BitReader copy = *this;
+      const uint64_t value = copy.ReadLongNumber();
+      *this = copy;
+      return value;
+    }
+    // With k = ones + 1, written so that the shift that consumes the number
+    // (the step the next number waits for) comes straight from the count.
+    const uint64_t v = ((bits << ones) << 1) >> (63 - ones);
+    Consume(2 * ones + 2);
+    return (uint64_t(2) << ones) - 2 + v;
   }
 
   // Long prefixes only occur in huge or corrupt streams: read them a bit at a time.
@@ -192,41 +200,59 @@ class Decoder {
 
  private:
   // Decodes tokens while the source and output both have slack; returns false
-  // on a corrupt stream, true when it reaches the slack boundary.
+  // on a corrupt stream, true when it reaches the slack boundary. One refill
+  // serves two numbers (a literal takes at most 16 bits, so 40 are left), which
+  // keeps the refill's load off the path from one literal to the next.
   [[nodiscard]] bool RunFast() {
     if (std::size_t(reader_.end - reader_.in) < kFastSourceSlack) return true;
     if (std::size_t(end_ - out_) < kFastOutputSlack) return true;
     const uint8_t* const inLimit = reader_.end - kFastSourceSlack;
     uint8_t* const outLimit = end_ - kFastOutputSlack;
+    const uint8_t* const table = table_;
     BitReader r = reader_;
     uint8_t* out = out_;
     bool ok = true;
-    while (out <= outLimit && r.in <= inLimit) {
-      r.RefillFast();
-      const uint64_t symbol = r.ReadNumber();
-      if (symbol < 256) {
-        *out++ = table_[symbol];
-      } else {
+    for (;;) {
+      // Stopping at the next progress point too keeps that test out of the loop.
+      uint8_t* const stop = std::min(outLimit, ProgressPoint());
+      while (out < stop && r.in <= inLimit) {
+        r.RefillFast();
+        uint64_t symbol = r.ReadNumber();
+        if (symbol < 256) {
+          *out++ = table[symbol];
+          if (out >= stop) break;
+          symbol = r.ReadNumber();
+          if (symbol < 256) {
+            *out++ = table[symbol];
+            continue;
+          }
+        }
         const uint64_t distance = symbol - 256;
         r.RefillFast();
         const uint64_t length = r.ReadNumber() + 3;
         const std::size_t room = std::size_t(end_ - out);
-        if (distance == 0 || distance > std::size_t(out - begin_) || length > room) {
+        if (distance == 0 || distance > std::size_t(out - begin_) || length > room) [[unlikely]] {
           ok = false;
           break;
         }
-        if (length + kWideCopy <= room) {
+        if (length + kWideCopy <= room) [[likely]] {
           CopyMatchWide(out, std::size_t(distance), std::size_t(length));
         } else {
           CopyMatchExact(out, std::size_t(distance), std::size_t(length));
         }
         out += length;
       }
-      if (std::size_t(out - begin_) >= nextProgress_) ProgressStep(out);
+      if (!ok || std::size_t(out - begin_) < nextProgress_) break;
+      ProgressStep(out);
     }
     reader_ = r;
     out_ = out;
     return ok;
+  }
+
+  // Where the output reaches the next progress message, or the end.
+  uint8_t* ProgressPoint() const {
+    return nextProgress_ < std::size_t(end_ - begin_) ? begin_ + nextProgress_ : end_;
   }
 
   // One token with every check, for the ends of the source and output.
