@@ -171,11 +171,14 @@ Bytes ExpectedStream(const Bytes& data, const std::vector<Token>& tokens) {
 
 // Longest match of 3 to 512 bytes at a distance of 1 to 8191, the nearest of
 // equally long ones, by trying every earlier position that starts with the
-// same byte (`earlier` lists them in rising order).
-Token LongestByTrial(const Bytes& data, std::size_t position, const std::vector<uint32_t>& earlier) {
+// same byte (`sameByte` lists all positions of that byte in rising order).
+Token LongestByTrial(const Bytes& data, std::size_t position, const std::vector<uint32_t>& sameByte) {
   Token best{0, 0};
   const std::size_t limit = std::min<std::size_t>(512, data.size() - position);
-  for (auto from = earlier.rbegin(); from != earlier.rend() && position - *from <= 8191; ++from) {
+  auto from = std::make_reverse_iterator(std::lower_bound(sameByte.begin(), sameByte.end(), position));
+  for (; from != sameByte.rend() && position - *from <= 8191; ++from) {
+    // Only a candidate that agrees at the best length so far can beat it.
+    if (best.length != 0 && data[*from + best.length] != data[position + best.length]) continue;
     std::size_t length = 0;
     while (length < limit && data[*from + length] == data[position + length]) ++length;
     if (length >= 3 && length > best.length) best = {uint32_t(length), uint32_t(position - *from)};
@@ -185,16 +188,15 @@ Token LongestByTrial(const Bytes& data, std::size_t position, const std::vector<
 }
 
 std::vector<Token> LazyParseByTrial(const Bytes& data) {
-  std::vector<Token> longest(data.size() + 1, Token{0, 0});
   std::vector<std::vector<uint32_t>> positionsOf(256);
-  for (std::size_t p = 0; p < data.size(); ++p) {
-    longest[p] = LongestByTrial(data, p, positionsOf[data[p]]);
-    positionsOf[data[p]].push_back(uint32_t(p));
-  }
+  for (std::size_t p = 0; p < data.size(); ++p) positionsOf[data[p]].push_back(uint32_t(p));
+  auto longest = [&](std::size_t p) {
+    return p < data.size() ? LongestByTrial(data, p, positionsOf[data[p]]) : Token{0, 0};
+  };
   std::vector<Token> tokens;
   for (std::size_t p = 0; p < data.size();) {
-    const Token here = longest[p];
-    if (here.length >= 3 && longest[p + 1].length <= here.length) {
+    const Token here = longest(p);
+    if (here.length >= 3 && longest(p + 1).length <= here.length) {
       tokens.push_back(here);
       p += here.length;
     } else {
@@ -233,9 +235,9 @@ TEST(StreamEncoderTest, NormalParsesLazilyByTheLongestNearestMatch) {
   }
 }
 
-TEST(StreamEncoderTest, NormalMatchesTheRulesAtTheWindowAndLengthLimits) {
-  // A block that returns exactly 8191 and 8192 bytes later, runs longer than
-  // 512, and text with many equally long candidates.
+// A block that returns exactly 8191 and 8192 bytes later, a run longer than
+// 512, and text with many equally long candidates.
+Bytes WindowAndLengthLimits() {
   Bytes data = RandomBytes(40, 6);
   const Bytes filler = RandomBytes(8191 - 40, 7);
   data.insert(data.end(), filler.begin(), filler.end());
@@ -245,8 +247,55 @@ TEST(StreamEncoderTest, NormalMatchesTheRulesAtTheWindowAndLengthLimits) {
   data.insert(data.end(), 1300, 'z');
   const Bytes text = Text(2000, 8);
   data.insert(data.end(), text.begin(), text.end());
-  EXPECT_EQ(EncodeStream(data.data(), data.size(), CompressionLevel::Normal),
-            ExpectedStream(data, LazyParseByTrial(data)));
+  return data;
+}
+
+// Runs of a few byte values, of every length up to past 512, between random
+// bytes: runs that end alike, runs cut by the window, a run at the very end.
+Bytes RunsOfOneByte() {
+  std::mt19937 random(16);
+  Bytes data;
+  while (data.size() < 14000) {
+    const std::size_t length = random() % 4 == 0 ? 1 + random() % 600 : 1 + random() % 12;
+    const uint8_t value = uint8_t(random() % 3 == 0 ? 0xFF : random() % 3);
+    data.insert(data.end(), length, value);
+    for (uint32_t i = random() % 4; i > 0; --i) data.push_back(uint8_t(random() % 4));
+  }
+  data.insert(data.end(), 40, 0);
+  return data;
+}
+
+// Like machine code: short sequences from a small vocabulary, so that many
+// positions share 3-byte prefixes but few share 4 bytes or more.
+Bytes CodeLike() {
+  std::mt19937 random(17);
+  std::vector<Bytes> vocabulary;
+  for (int i = 0; i < 40; ++i) {
+    Bytes word(2 + random() % 5);
+    for (auto& b : word) b = uint8_t(0x40 + random() % 8);
+    vocabulary.push_back(word);
+  }
+  Bytes data;
+  while (data.size() < 12000) {
+    const Bytes& word = vocabulary[std::min(random() % 40, random() % 40)];
+    data.insert(data.end(), word.begin(), word.end());
+    if (random() % 5 == 0) data.push_back(uint8_t(random()));
+  }
+  return data;
+}
+
+TEST(StreamEncoderTest, NormalFollowsTheRulesOnVariedData) {
+  const std::pair<const char*, Bytes> cases[] = {
+      {"window and length limits", WindowAndLengthLimits()},
+      {"runs of one byte", RunsOfOneByte()},
+      {"code-like", CodeLike()},
+      {"text", Text(12000, 18)},
+  };
+  for (const auto& [name, data] : cases) {
+    EXPECT_EQ(EncodeStream(data.data(), data.size(), CompressionLevel::Normal),
+              ExpectedStream(data, LazyParseByTrial(data)))
+        << name;
+  }
 }
 
 // ---- Packing many chunks ----

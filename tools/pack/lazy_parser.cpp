@@ -6,6 +6,7 @@
 
 std::vector<StreamToken> ParseLazy(const uint8_t* data, std::size_t size) {
   std::vector<StreamToken> tokens;
+  tokens.reserve(size / 4 + 16);
   MatchFinder finder(data, size);
   std::size_t position = 0;
   Match current;  // no match at the start: nothing lies before it

@@ -1,5 +1,10 @@
-// Hash chains over 3-byte prefixes: the newest position of each hash, and for
-// each of the last 8192 positions the one before it with the same hash.
+// Two hash chains: one over 3-byte prefixes, walked only to the nearest match
+// of 3 bytes, and one over 4-byte prefixes, walked in full for the longest
+// match, which is much shorter where 3-byte sequences are common (machine
+// code, tables). Each keeps the newest position of each hash and, for the last
+// 8192 positions, the one before it with the same hash. Positions that start
+// with three equal bytes stay out of both: their matches come from the runs
+// of that byte value.
 #include "tools/pack/match_finder.h"
 
 #include <algorithm>
@@ -18,23 +23,41 @@ constexpr std::size_t kRingSize = std::bit_ceil(std::size_t(kMaxDistance) + 1);
 MatchFinder::MatchFinder(const uint8_t* data, std::size_t size)
     : data_(data),
       size_(size),
+      runs_(data, size),
       hashBits_(std::clamp(unsigned(std::bit_width(size)), kMinHashBits, kMaxHashBits)),
       windowMask_(uint32_t(std::min(kRingSize, std::bit_ceil(std::max<std::size_t>(size, 1)))) - 1),
-      head_(std::size_t(1) << hashBits_, kNone),
-      previous_(std::size_t(windowMask_) + 1, kNone) {}
+      three_{3, std::vector<uint32_t>(std::size_t(1) << hashBits_, 0),
+             std::vector<uint16_t>(std::size_t(windowMask_) + 1, kNoStep)},
+      four_{4, std::vector<uint32_t>(std::size_t(1) << hashBits_, 0),
+            std::vector<uint16_t>(std::size_t(windowMask_) + 1, kNoStep)} {}
 
-uint32_t MatchFinder::Hash(std::size_t position) const {
+uint32_t MatchFinder::Hash(const Chains& chains, std::size_t position) const {
   const uint8_t* p = data_ + position;
-  const uint32_t prefix = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  uint32_t prefix = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  if (chains.prefix == 4) prefix = prefix << 8 | p[3];
   return (prefix * 2654435761u) >> (32 - hashBits_);
+}
+
+bool MatchFinder::StartsWithRun(std::size_t position) const {
+  const uint8_t* p = data_ + position;
+  return p[0] == p[1] && p[1] == p[2];
+}
+
+void MatchFinder::Insert(Chains& chains, std::size_t position) {
+  static_assert(kMaxDistance < kNoStep);
+  const uint32_t hash = Hash(chains, position);
+  const uint32_t newest = chains.head[hash];
+  const std::size_t step = newest == 0 ? kNoStep : position + 1 - newest;
+  chains.previous[position & windowMask_] = uint16_t(std::min<std::size_t>(step, kNoStep));
+  chains.head[hash] = uint32_t(position + 1);
 }
 
 void MatchFinder::InsertUpTo(std::size_t position) {
   const std::size_t last = std::min(position, size_ >= kMinMatch ? size_ - kMinMatch + 1 : 0);
   for (; inserted_ < last; ++inserted_) {
-    const uint32_t hash = Hash(inserted_);
-    previous_[inserted_ & windowMask_] = head_[hash];
-    head_[hash] = uint32_t(inserted_);
+    if (StartsWithRun(inserted_)) continue;
+    Insert(three_, inserted_);
+    if (size_ - inserted_ >= 4) Insert(four_, inserted_);
   }
   inserted_ = std::max(inserted_, position);
 }
@@ -63,39 +86,116 @@ uint32_t MatchFinder::MatchLength(std::size_t candidate, std::size_t position, u
 }
 
 template <typename Visit>
-void MatchFinder::ForEachCandidate(std::size_t position, Visit visit) const {
-  if (size_ - position < kMinMatch) return;
-  uint32_t candidate = head_[Hash(position)];
-  while (candidate != kNone && position - candidate <= kMaxDistance) {
-    if (!visit(candidate)) return;
-    candidate = previous_[candidate & windowMask_];
+void MatchFinder::ForEachCandidate(const Chains& chains, std::size_t position, Visit visit) const {
+  // Signed, so that stepping back past the start (or from "none", -1) ends the walk.
+  const int64_t oldest = position > kMaxDistance ? int64_t(position - kMaxDistance) : 0;
+  int64_t candidate = int64_t(chains.head[Hash(chains, position)]) - 1;
+  while (candidate >= oldest) {
+    if (!visit(uint32_t(candidate))) return;
+    candidate -= chains.previous[std::size_t(candidate) & windowMask_];
+  }
+}
+
+uint32_t MatchFinder::NearestOfThree(std::size_t position) const {
+  const uint8_t* here = data_ + position;
+  const int64_t oldest = position > kMaxDistance ? int64_t(position - kMaxDistance) : 0;
+  int64_t candidate = int64_t(three_.head[Hash(three_, position)]) - 1;
+  for (; candidate >= oldest; candidate -= three_.previous[std::size_t(candidate) & windowMask_]) {
+    const uint8_t* there = data_ + candidate;
+    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) return uint32_t(candidate);
+  }
+  return kNone;
+}
+
+// At a position that starts with r bytes of value b (capped at the longest
+// match allowed there), every candidate lies in a run of b:
+// - in the run that holds the position, each one matches exactly r bytes
+//   (the byte after the r differs from b, while the run goes on), and
+//   distance 1 is the nearest;
+// - in an earlier run, a position with L bytes of b left matches min(L, r)
+//   bytes, except that L == r may match on past the run. So the nearest
+//   position of a run that matches L bytes is the one L bytes before its end.
+template <typename Visit>
+void MatchFinder::ForEachRunMatch(std::size_t position, Visit visit) const {
+  const uint8_t value = data_[position];
+  const std::span<const ByteRun> runs = runs_.RunsOf(value);
+  const std::ptrdiff_t own = runs_.IndexAt(value, position);
+  const uint32_t limit = MaxLengthAt(position);
+  const uint32_t r = uint32_t(std::min<std::size_t>(runs[own].end - position, limit));
+  uint32_t best = kMinMatch - 1;
+  if (runs[own].start < position) {
+    if (!visit(r, 1u)) return;
+    best = r;
+  }
+  const std::size_t windowStart = position > kMaxDistance ? position - kMaxDistance : 0;
+  for (std::ptrdiff_t i = own - 1; i >= 0 && best < limit && runs[i].end > windowStart; --i) {
+    const std::size_t end = runs[i].end;
+    const uint32_t inWindow = uint32_t(end - std::max<std::size_t>(runs[i].start, windowStart));
+    for (uint32_t length = best + 1; length <= inWindow && length < r; ++length) {
+      if (!visit(length, uint32_t(position - (end - length)))) return;
+      best = length;
+    }
+    if (inWindow >= r) {
+      const uint32_t matched = r + MatchLength(end, position + r, limit - r);
+      if (matched > best) {
+        if (!visit(matched, uint32_t(position - (end - r)))) return;
+        best = matched;
+      }
+    }
   }
 }
 
 Match MatchFinder::Longest(std::size_t position) {
   Match best;
+  if (size_ - position < kMinMatch) return best;
+  if (StartsWithRun(position)) {
+    ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
+      best = {length, distance};
+      return true;
+    });
+    return best;
+  }
   const uint32_t limit = MaxLengthAt(position);
   const uint8_t* here = data_ + position;
-  ForEachCandidate(position, [&](uint32_t candidate) {
-    // Only a strictly longer match can win: the byte just past the best
-    // length must agree before the whole comparison is worth it.
-    if (best.length != 0 && data_[candidate + best.length] != here[best.length]) return true;
-    const uint32_t length = MatchLength(candidate, position, limit);
-    if (length > best.length && length >= kMinMatch) {
-      best = {length, uint32_t(position - candidate)};
-    }
-    return best.length < limit;
-  });
+  // Every match of 4 bytes or more is on the 4-byte chain.
+  if (limit >= 4) {
+    ForEachCandidate(four_, position, [&](uint32_t candidate) {
+      // Only a strictly longer match can win: the byte just past the best
+      // length must agree before the whole comparison is worth it.
+      if (best.length != 0 && data_[candidate + best.length] != here[best.length]) return true;
+      const uint32_t length = MatchLength(candidate, position, limit);
+      if (length > best.length && length >= 4) best = {length, uint32_t(position - candidate)};
+      return best.length < limit;
+    });
+    if (best.length != 0) return best;
+  }
+  // None of 4 bytes: the nearest of 3 bytes is the answer.
+  const uint32_t nearest = NearestOfThree(position);
+  if (nearest != kNone) best = {kMinMatch, uint32_t(position - nearest)};
   return best;
 }
 
 void MatchFinder::Improving(std::size_t position, std::vector<Match>& out) {
   out.clear();
-  uint32_t bestLength = kMinMatch - 1;
+  if (size_ - position < kMinMatch) return;
+  if (StartsWithRun(position)) {
+    ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
+      out.push_back({length, distance});
+      return true;
+    });
+    return;
+  }
+  // The nearest match of 3 bytes comes first; every longer one is farther
+  // away and on the 4-byte chain.
+  const uint32_t nearest = NearestOfThree(position);
+  if (nearest == kNone) return;
   const uint32_t limit = MaxLengthAt(position);
+  uint32_t bestLength = MatchLength(nearest, position, limit);
+  out.push_back({bestLength, uint32_t(position - nearest)});
+  if (bestLength == limit) return;
   const uint8_t* here = data_ + position;
-  ForEachCandidate(position, [&](uint32_t candidate) {
-    if (data_[candidate + bestLength] != here[bestLength]) return true;
+  ForEachCandidate(four_, position, [&](uint32_t candidate) {
+    if (candidate >= nearest || data_[candidate + bestLength] != here[bestLength]) return true;
     const uint32_t length = MatchLength(candidate, position, limit);
     if (length > bestLength) {
       bestLength = length;

@@ -1,10 +1,15 @@
 // Finds earlier occurrences of the bytes at a position, within the distances
-// and lengths that packed streams use, through hash chains over 3-byte prefixes.
+// and lengths that packed streams use: through hash chains over 3- and 4-byte
+// prefixes, and through the runs of one byte value where a position starts
+// with three equal bytes. Answers are exact, not heuristic: the lazy parse
+// must take the longest match, the nearest of equally long ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "tools/pack/byte_runs.h"
 
 inline constexpr uint32_t kMinMatch = 3;
 inline constexpr uint32_t kMaxMatch = 512;
@@ -34,21 +39,44 @@ class MatchFinder {
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
+  // A step back too long for any match: the chain ends there.
+  static constexpr uint16_t kNoStep = 0xFFFF;
 
-  uint32_t Hash(std::size_t position) const;
+  // Positions whose first `prefix` bytes hash alike, newest first. The ring
+  // holds steps back rather than positions: half the size, so both rings
+  // stay in the first-level cache while chains are walked.
+  struct Chains {
+    unsigned prefix;
+    std::vector<uint32_t> head;      // newest position + 1; 0 for none
+    std::vector<uint16_t> previous;  // ring indexed by position & windowMask_
+  };
+
+  uint32_t Hash(const Chains& chains, std::size_t position) const;
+  void Insert(Chains& chains, std::size_t position);
+  bool StartsWithRun(std::size_t position) const;
   uint32_t MaxLengthAt(std::size_t position) const;
   uint32_t MatchLength(std::size_t candidate, std::size_t position, uint32_t limit) const;
+  // The nearest candidate that matches 3 bytes or more, kNone if none.
+  uint32_t NearestOfThree(std::size_t position) const;
 
-  // Walks the candidates nearest first; `visit(candidate)` returns false to stop.
+  // Walks the candidates of one chain nearest first; `visit(candidate)`
+  // returns false to stop.
   template <typename Visit>
-  void ForEachCandidate(std::size_t position, Visit visit) const;
+  void ForEachCandidate(const Chains& chains, std::size_t position, Visit visit) const;
+
+  // For a position that starts with a run: calls visit(length, distance) for
+  // matches of rising length, nearest first, each the nearest that reaches
+  // its length; visit returns false to stop.
+  template <typename Visit>
+  void ForEachRunMatch(std::size_t position, Visit visit) const;
 
   const uint8_t* data_;
   std::size_t size_;
+  ByteRuns runs_;
   std::size_t inserted_ = 0;
-  // Both tables shrink with small inputs, which packages hold many of.
+  // The tables shrink with small inputs, which packages hold many of.
   unsigned hashBits_;
   uint32_t windowMask_;
-  std::vector<uint32_t> head_;
-  std::vector<uint32_t> previous_;  // ring indexed by position & windowMask_
+  Chains three_;
+  Chains four_;
 };
