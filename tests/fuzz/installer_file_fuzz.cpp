@@ -113,13 +113,15 @@ void CheckSuccess(FakePlatform& fake, const InstallerEngine& engine, const FsSna
     for (const auto& [path, entry] : after)
       Require(path.find(kKeptAsideSuffix) == std::string::npos, "a kept copy outlived a successful run");
   }
+  // A written entry is a file now. An entry without size keeps whatever was
+  // there, even a folder of that name, as the run keeps any present path.
   for (const FileEntry& entry : engine.entries) {
     if (entry.flags & ENTRY_SKIP_DATA) continue;
     FileStatus status;
-    const bool isFile = fake.files.GetStatus(engine.installDir + entry.name, status) &&
-                        !(status.attributes & win32::kAttributeDirectory);
-    if (!isFile) std::fprintf(stderr, "entry: %s\n", entry.name.c_str());
-    Require(isFile, "an installed entry is not a file afterwards");
+    const bool present = fake.files.GetStatus(engine.installDir + entry.name, status);
+    const bool isFile = present && !(status.attributes & win32::kAttributeDirectory);
+    if (!(entry.size == 0 ? present : isFile)) std::fprintf(stderr, "entry: %s\n", entry.name.c_str());
+    Require(entry.size == 0 ? present : isFile, "an installed entry is missing afterwards");
   }
   // Files below the game folder that no entry names keep their bytes; only
   // the list file may change.

@@ -66,8 +66,11 @@ void DecodeAndCheck(const uint8_t* source, size_t size) {
   CountingTarget target;
   const DecodeResult result = DecodeStream(source, uint32_t(size), &buffer, &length, &target, 1);
   if (result != DecodeOk) {
-    // Failures leave the out-parameters alone and send nothing.
-    if (buffer != sentinel || length != 0x12345678 || target.count != 0) std::abort();
+    // Failures leave the out-parameters alone and never send the final
+    // message; a stream that breaks after 8192 bytes of output has sent the
+    // progress messages up to there.
+    const uint32_t declared = size >= 8 ? LoadLittleEndian32(source + 4) : 0;
+    if (buffer != sentinel || length != 0x12345678 || target.count > declared / 8192) std::abort();
     if (result != DecodeNotPacked && result != DecodeInvalid) std::abort();
     return;
   }
