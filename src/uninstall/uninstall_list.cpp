@@ -88,7 +88,9 @@ class ListRewrite {
   };
 
   ListRewrite(InstallerEngine& engine, std::string path)
-      : engine_(engine), files_(engine.platform.files), path_(std::move(path)),
+      : engine_(engine),
+        files_(engine.platform.files),
+        path_(std::move(path)),
         newPath_(path_ + std::string(kNewListSuffix)) {}
 
   ~ListRewrite() {
@@ -115,9 +117,12 @@ class ListRewrite {
   std::optional<Failure> ReadOldList() {
     FileStatus status;
     switch (QueryPresence(files_, path_, status)) {
-      case Presence::Unknown: return OpenFailure();
-      case Presence::Missing: return std::nullopt;
-      case Presence::Present: break;
+      case Presence::Unknown:
+        return OpenFailure();
+      case Presence::Missing:
+        return std::nullopt;
+      case Presence::Present:
+        break;
     }
     oldExists_ = true;
     oldAttributes_ = status.attributes & ~win32::kAttributeNormal;

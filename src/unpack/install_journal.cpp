@@ -42,7 +42,9 @@ void InstallJournal::NoteCreatedFolder(const std::string& path) {
   records_.push_back({Change::CreatedFolder, path, {}, 0});
 }
 
-void InstallJournal::NoteCreatedFile(const std::string& path) { records_.push_back({Change::CreatedFile, path, {}, 0}); }
+void InstallJournal::NoteCreatedFile(const std::string& path) {
+  records_.push_back({Change::CreatedFile, path, {}, 0});
+}
 
 // The folder of path followed by the name as the file system stores it, so
 // that a file put back keeps the letter case it had.
@@ -50,8 +52,9 @@ std::string WithStoredName(FileSystem& files, const CodePage& page, const std::s
                            std::string_view dropSuffix = {}) {
   std::string stored = files.StoredName(path);
   if (!dropSuffix.empty()) {
-    const bool marked = stored.size() > dropSuffix.size() &&
-                        EqualsIgnoreCase(page, std::string_view(stored).substr(stored.size() - dropSuffix.size()), dropSuffix);
+    const bool marked =
+        stored.size() > dropSuffix.size() &&
+        EqualsIgnoreCase(page, std::string_view(stored).substr(stored.size() - dropSuffix.size()), dropSuffix);
     if (!marked) return {};
     stored.resize(stored.size() - dropSuffix.size());
   }
@@ -81,9 +84,12 @@ uint32_t InstallJournal::KeepAside(const std::string& path, const FileStatus& st
 uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to, uint32_t attributes) {
   FileStatus existing;
   switch (QueryPresence(files_, to, existing)) {
-    case Presence::Present: return win32::kErrorAlreadyExists;
-    case Presence::Unknown: return files_.LastError();
-    case Presence::Missing: break;
+    case Presence::Present:
+      return win32::kErrorAlreadyExists;
+    case Presence::Unknown:
+      return files_.LastError();
+    case Presence::Missing:
+      break;
   }
   std::unique_ptr<File> source = files_.Open(from, OpenMode::ReadDenyWrite);
   if (!source) return files_.LastError();
@@ -103,8 +109,7 @@ uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to
   }
   if (error == win32::kErrorSuccess && !copy->Close()) error = files_.LastError();
   (void)source->Close();
-  if (error == win32::kErrorSuccess && attributes != win32::kAttributeArchive &&
-      !files_.SetAttributes(to, attributes))
+  if (error == win32::kErrorSuccess && attributes != win32::kAttributeArchive && !files_.SetAttributes(to, attributes))
     error = files_.LastError();
   if (error != win32::kErrorSuccess) {
     copy.reset();  // a half-made copy is closed and removed again

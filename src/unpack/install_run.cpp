@@ -149,8 +149,10 @@ int InstallEntry(InstallerEngine& engine, const FileEntry& entry) {
       // Not knowing whether the file is there, the run must not write over it.
       ShowSystemError(engine.platform, engine.platform.files.LastError());
       return ShowFileMessage(engine, msg::kCreateFailed, entry);
-    case Presence::Missing: return WriteEntry(engine, entry, path);
-    case Presence::Present: break;
+    case Presence::Missing:
+      return WriteEntry(engine, entry, path);
+    case Presence::Present:
+      break;
   }
   return entry.size != 0 ? WriteEntry(engine, entry, path) : KeepEntry(engine, entry, path);
 }
@@ -184,16 +186,22 @@ void CleanUpAfterKilledRun(InstallerEngine& engine) {
   FileStatus newStatus, listStatus;
   if (QueryPresence(files, newList, newStatus) != Presence::Present) return;
   switch (QueryPresence(files, list, listStatus)) {
-    case Presence::Present: (void)DeleteEvenIfReadOnly(files, newList, newStatus); break;
-    case Presence::Missing: (void)files.MoveFile(newList, list, false); break;
-    case Presence::Unknown: break;
+    case Presence::Present:
+      (void)DeleteEvenIfReadOnly(files, newList, newStatus);
+      break;
+    case Presence::Missing:
+      (void)files.MoveFile(newList, list, false);
+      break;
+    case Presence::Unknown:
+      break;
   }
 }
 
 }  // namespace
 
 int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
-  (void)entry;
+  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
+  if (!engine.packageFile) return 0;
   File& package = *engine.packageFile;
   // A size beyond the end of the package is a damaged package, not a
   // request to allocate that much.

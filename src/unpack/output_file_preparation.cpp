@@ -42,15 +42,15 @@ int Fail(InstallerEngine& engine, uint32_t error) {
   return 0;
 }
 
-constexpr uint32_t kAttributesInTheWay = win32::kAttributeReadOnly | win32::kAttributeHidden | 0x04;  // system
+constexpr uint32_t kAttributesInTheWay = win32::kAttributeReadOnly | win32::kAttributeHidden | win32::kAttributeSystem;
 
 // What was done to make room for the output file, so that a failed open can
 // leave the original exactly as it was.
 struct Room {
-  std::string openPath;          // where to open: the path, spelt as the file it replaces
-  bool copiedAside = false;      // a copy was kept and the original is still in place
+  std::string openPath;            // where to open: the path, spelt as the file it replaces
+  bool copiedAside = false;        // a copy was kept and the original is still in place
   bool attributesCleared = false;  // its read-only, hidden or system bits were cleared
-  uint32_t attributes = 0;       // its attributes before
+  uint32_t attributes = 0;         // its attributes before
 };
 
 // Keeps an existing file aside (unless this run made or kept it already) and

@@ -24,11 +24,16 @@ struct Access {
 
 Access AccessOf(OpenMode mode) {
   switch (mode) {
-    case OpenMode::ReadShareAll: return {true, false, true, true, false};
-    case OpenMode::ReadDenyWrite: return {true, false, true, false, false};
-    case OpenMode::ReadWriteDenyWrite: return {true, true, true, false, false};
-    case OpenMode::CreateDenyWrite: return {true, true, true, false, true};
-    case OpenMode::CreateExclusive: return {true, true, false, false, true};
+    case OpenMode::ReadShareAll:
+      return {true, false, true, true, false};
+    case OpenMode::ReadDenyWrite:
+      return {true, false, true, false, false};
+    case OpenMode::ReadWriteDenyWrite:
+      return {true, true, true, false, false};
+    case OpenMode::CreateDenyWrite:
+      return {true, true, true, false, true};
+    case OpenMode::CreateExclusive:
+      return {true, true, false, false, true};
   }
   return {};
 }
@@ -39,9 +44,8 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 const char* FsOpName(FsOp op) {
   static constexpr std::array<const char*, kFsOpCount> names = {
-      "open",   "read",   "write",          "seek",   "position", "length",     "truncate",  "close",
-      "status", "set-attributes", "delete", "move",   "create-dir", "remove-dir", "find-first",
-      "set-current-dir"};
+      "open",   "read",           "write",  "seek", "position",   "length",     "truncate",   "close",
+      "status", "set-attributes", "delete", "move", "create-dir", "remove-dir", "find-first", "set-current-dir"};
   return names[static_cast<int>(op)];
 }
 
@@ -138,9 +142,7 @@ struct FakeFileSystem::State {
     return parts;
   }
 
-  bool StartsWithSeparator(std::string_view text) const {
-    return !text.empty() && (text[0] == '\\' || text[0] == '/');
-  }
+  bool StartsWithSeparator(std::string_view text) const { return !text.empty() && (text[0] == '\\' || text[0] == '/'); }
 
   // Win32 path rules; false with lastError set on a malformed path.
   bool Resolve(std::string_view path, ResolvedPath& out, bool allowWildcards = false) {
@@ -263,8 +265,8 @@ struct FakeFileSystem::State {
   static bool SharingAllows(const Node& node, const Access& wanted) {
     for (const Handle* h : node.handles) {
       const Access& held = h->access;
-      if ((wanted.read && !held.shareRead) || (wanted.write && !held.shareWrite) ||
-          (held.read && !wanted.shareRead) || (held.write && !wanted.shareWrite))
+      if ((wanted.read && !held.shareRead) || (wanted.write && !held.shareWrite) || (held.read && !wanted.shareRead) ||
+          (held.write && !wanted.shareWrite))
         return false;
     }
     return true;
@@ -407,9 +409,10 @@ std::unique_ptr<File> OpenNode(const std::shared_ptr<FakeFileSystem::State>& sta
   FakeFileSystem::Node* node = s.Find(resolved);
   if (node) {
     if (node->folder) return s.Fail(win32::kErrorAccessDenied), nullptr;
-    if (access.write && (node->attributes & win32::kAttributeReadOnly)) return s.Fail(win32::kErrorAccessDenied), nullptr;
+    if (access.write && (node->attributes & win32::kAttributeReadOnly))
+      return s.Fail(win32::kErrorAccessDenied), nullptr;
     // CREATE_ALWAYS refuses to replace a hidden or system file.
-    if (access.create && (node->attributes & (win32::kAttributeHidden | 0x04)))
+    if (access.create && (node->attributes & (win32::kAttributeHidden | win32::kAttributeSystem)))
       return s.Fail(win32::kErrorAccessDenied), nullptr;
     if (!FakeFileSystem::State::SharingAllows(*node, access)) return s.Fail(win32::kErrorSharingViolation), nullptr;
     if (access.create) {
@@ -512,7 +515,8 @@ bool FakeFileSystem::CreateDirectory(const std::string& path) {
   ResolvedPath resolved;
   if (!s.Resolve(path, resolved)) return false;
   if (State::Display(resolved, false).size() >= kMaxFolderPath) return s.Fail(win32::kErrorFilenameExcedRange);
-  if (resolved.parts.empty()) return s.Fail(s.Root(resolved.drive) ? win32::kErrorAccessDenied : win32::kErrorPathNotFound);
+  if (resolved.parts.empty())
+    return s.Fail(s.Root(resolved.drive) ? win32::kErrorAccessDenied : win32::kErrorPathNotFound);
   Node* parent = s.Parent(resolved);
   if (!parent) return false;
   if (parent->children.count(s.Fold(resolved.parts.back()))) return s.Fail(win32::kErrorAlreadyExists);
@@ -710,8 +714,8 @@ std::string DescribeDifferences(const FsSnapshot& expected, const FsSnapshot& ac
       out << "missing: " << path << "\n";
     else if (!(it->second == entry))
       out << "changed: " << path << " (" << entry.bytes.size() << " bytes, attributes 0x" << std::hex
-          << entry.attributes << " -> " << std::dec << it->second.bytes.size() << " bytes, attributes 0x"
-          << std::hex << it->second.attributes << std::dec << ")\n";
+          << entry.attributes << " -> " << std::dec << it->second.bytes.size() << " bytes, attributes 0x" << std::hex
+          << it->second.attributes << std::dec << ")\n";
   }
   for (const auto& [path, entry] : actual)
     if (!expected.count(path)) out << "added: " << path << "\n";

@@ -43,9 +43,9 @@ class FakeShell : public Shell {
   static std::string ShortcutBytes(const std::string& targetPath, const std::string& workingFolder);
 
   // Scripted answers.
-  std::map<int, std::string> specialFolders;  // CSIDL -> path without trailing separator
-  bool workingFolderFails = false;            // IShellLinkA::SetWorkingDirectory fails
-  bool saveFails = false;                     // IPersistFile::Save fails
+  std::map<int, std::string> specialFolders;             // CSIDL -> path without trailing separator
+  bool workingFolderFails = false;                       // IShellLinkA::SetWorkingDirectory fails
+  bool saveFails = false;                                // IPersistFile::Save fails
   std::deque<std::optional<std::string>> browseAnswers;  // empty: the user cancels
 
   // Records.

@@ -16,10 +16,10 @@ class FakeSystem : public System {
   // Scripted answers; the default is Windows XP with an unknown free space.
   std::optional<OsVersion> version = OsVersion{2, 5, 1, 2600};
   bool windows2000OrLater = true;
-  std::optional<uint64_t> freeBytesExtended;               // empty: entry missing or call failed
-  std::optional<ClassicDiskSpace> freeSpaceClassic;        // empty: call failed
+  std::optional<uint64_t> freeBytesExtended;         // empty: entry missing or call failed
+  std::optional<ClassicDiskSpace> freeSpaceClassic;  // empty: call failed
   bool startProcessSucceeds = true;
-  std::set<uint32_t> codesWithoutText;                     // FormatSystemError gives "" for these
+  std::set<uint32_t> codesWithoutText;  // FormatSystemError gives "" for these
 
   // Records.
   std::vector<std::string> extendedQueries;  // roots asked through FreeBytesExtended

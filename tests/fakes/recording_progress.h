@@ -11,9 +11,9 @@
 class RecordingProgress : public ProgressSink {
  public:
   struct Call {
-    bool isFile = false;     // SetProgressFile; otherwise SetProgressPosition
-    uint32_t value = 0;      // the total for a file call, the position otherwise
-    std::string text;        // the file text of a file call
+    bool isFile = false;  // SetProgressFile; otherwise SetProgressPosition
+    uint32_t value = 0;   // the total for a file call, the position otherwise
+    std::string text;     // the file text of a file call
     bool operator==(const Call&) const = default;
   };
 
