@@ -124,6 +124,18 @@ TEST(StreamEncoderTest, BestIsSmallerThanNormal) {
   }
 }
 
+TEST(StreamEncoderTest, BestFindsMatchesBeyondTheFieldDistance) {
+  // A block that comes back 50000 bytes later: out of the lazy parse's reach.
+  Bytes data = RandomBytes(20000, 19);
+  const Bytes filler = RandomBytes(30000, 20);
+  data.insert(data.end(), filler.begin(), filler.end());
+  data.insert(data.end(), data.begin(), data.begin() + 20000);
+  const Bytes normal = EncodeStream(data.data(), data.size(), CompressionLevel::Normal);
+  const Bytes best = EncodeStream(data.data(), data.size(), CompressionLevel::Best);
+  EXPECT_EQ(Decode(best), data);
+  EXPECT_LT(best.size() + 15000, normal.size());
+}
+
 TEST(StreamEncoderTest, RejectsEmptyDataAndTheStoreLevel) {
   const uint8_t byte = 0;
   EXPECT_THROW((void)EncodeStream(&byte, 0, CompressionLevel::Normal), std::invalid_argument);

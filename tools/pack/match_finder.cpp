@@ -1,10 +1,10 @@
 // Two hash chains: one over 3-byte prefixes, walked only to the nearest match
 // of 3 bytes, and one over 4-byte prefixes, walked in full for the longest
 // match, which is much shorter where 3-byte sequences are common (machine
-// code, tables). Each keeps the newest position of each hash and, for the last
-// 8192 positions, the one before it with the same hash. Positions that start
-// with three equal bytes stay out of both: their matches come from the runs
-// of that byte value.
+// code, tables). Each keeps the newest position of each hash and, for every
+// position within the maximum distance, how far back the one before it with
+// the same hash is. Positions that start with three equal bytes stay out of
+// both: their matches come from the runs of that byte value.
 #include "tools/pack/match_finder.h"
 
 #include <algorithm>
@@ -15,17 +15,18 @@ namespace {
 
 constexpr unsigned kMinHashBits = 10;
 constexpr unsigned kMaxHashBits = 16;
-// The ring must hold every position within kMaxDistance, or all of a smaller input.
-constexpr std::size_t kRingSize = std::bit_ceil(std::size_t(kMaxDistance) + 1);
 
 }  // namespace
 
-MatchFinder::MatchFinder(const uint8_t* data, std::size_t size)
+MatchFinder::MatchFinder(const uint8_t* data, std::size_t size, uint32_t maxDistance)
     : data_(data),
       size_(size),
       runs_(data, size),
       hashBits_(std::clamp(unsigned(std::bit_width(size)), kMinHashBits, kMaxHashBits)),
-      windowMask_(uint32_t(std::min(kRingSize, std::bit_ceil(std::max<std::size_t>(size, 1)))) - 1),
+      maxDistance_(std::min(maxDistance, kMaxWideDistance)),
+      // The ring holds every position within the maximum distance, or all of a smaller input.
+      windowMask_(uint32_t(std::min(std::bit_ceil(std::size_t(maxDistance_) + 1),
+                                    std::bit_ceil(std::max<std::size_t>(size, 1)))) - 1),
       three_{3, std::vector<uint32_t>(std::size_t(1) << hashBits_, 0),
              std::vector<uint16_t>(std::size_t(windowMask_) + 1, kNoStep)},
       four_{4, std::vector<uint32_t>(std::size_t(1) << hashBits_, 0),
@@ -44,7 +45,7 @@ bool MatchFinder::StartsWithRun(std::size_t position) const {
 }
 
 void MatchFinder::Insert(Chains& chains, std::size_t position) {
-  static_assert(kMaxDistance < kNoStep);
+  static_assert(kMaxWideDistance < kNoStep);
   const uint32_t hash = Hash(chains, position);
   const uint32_t newest = chains.head[hash];
   const std::size_t step = newest == 0 ? kNoStep : position + 1 - newest;
@@ -88,7 +89,7 @@ uint32_t MatchFinder::MatchLength(std::size_t candidate, std::size_t position, u
 template <typename Visit>
 void MatchFinder::ForEachCandidate(const Chains& chains, std::size_t position, Visit visit) const {
   // Signed, so that stepping back past the start (or from "none", -1) ends the walk.
-  const int64_t oldest = position > kMaxDistance ? int64_t(position - kMaxDistance) : 0;
+  const int64_t oldest = position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
   int64_t candidate = int64_t(chains.head[Hash(chains, position)]) - 1;
   while (candidate >= oldest) {
     if (!visit(uint32_t(candidate))) return;
@@ -98,7 +99,7 @@ void MatchFinder::ForEachCandidate(const Chains& chains, std::size_t position, V
 
 uint32_t MatchFinder::NearestOfThree(std::size_t position) const {
   const uint8_t* here = data_ + position;
-  const int64_t oldest = position > kMaxDistance ? int64_t(position - kMaxDistance) : 0;
+  const int64_t oldest = position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
   int64_t candidate = int64_t(three_.head[Hash(three_, position)]) - 1;
   for (; candidate >= oldest; candidate -= three_.previous[std::size_t(candidate) & windowMask_]) {
     const uint8_t* there = data_ + candidate;
@@ -116,7 +117,7 @@ uint32_t MatchFinder::NearestOfThree(std::size_t position) const {
 //   bytes, except that L == r may match on past the run. So the nearest
 //   position of a run that matches L bytes is the one L bytes before its end.
 template <typename Visit>
-void MatchFinder::ForEachRunMatch(std::size_t position, Visit visit) const {
+void MatchFinder::ForEachRunMatch(std::size_t position, Visit visit, uint32_t maxRuns) const {
   const uint8_t value = data_[position];
   const std::span<const ByteRun> runs = runs_.RunsOf(value);
   const std::ptrdiff_t own = runs_.IndexAt(value, position);
@@ -127,8 +128,8 @@ void MatchFinder::ForEachRunMatch(std::size_t position, Visit visit) const {
     if (!visit(r, 1u)) return;
     best = r;
   }
-  const std::size_t windowStart = position > kMaxDistance ? position - kMaxDistance : 0;
-  for (std::ptrdiff_t i = own - 1; i >= 0 && best < limit && runs[i].end > windowStart; --i) {
+  const std::size_t windowStart = position > maxDistance_ ? position - maxDistance_ : 0;
+  for (std::ptrdiff_t i = own - 1; i >= 0 && best < limit && runs[i].end > windowStart && maxRuns-- > 0; --i) {
     const std::size_t end = runs[i].end;
     const uint32_t inWindow = uint32_t(end - std::max<std::size_t>(runs[i].start, windowStart));
     for (uint32_t length = best + 1; length <= inWindow && length < r; ++length) {
@@ -152,7 +153,7 @@ Match MatchFinder::Longest(std::size_t position) {
     ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
       best = {length, distance};
       return true;
-    });
+    }, 0xFFFFFFFF);
     return best;
   }
   const uint32_t limit = MaxLengthAt(position);
@@ -175,14 +176,14 @@ Match MatchFinder::Longest(std::size_t position) {
   return best;
 }
 
-void MatchFinder::Improving(std::size_t position, std::vector<Match>& out) {
+void MatchFinder::Improving(std::size_t position, std::vector<Match>& out, uint32_t maxVisits) {
   out.clear();
   if (size_ - position < kMinMatch) return;
   if (StartsWithRun(position)) {
     ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
       out.push_back({length, distance});
       return true;
-    });
+    }, maxVisits);
     return;
   }
   // The nearest match of 3 bytes comes first; every longer one is farther
@@ -195,6 +196,7 @@ void MatchFinder::Improving(std::size_t position, std::vector<Match>& out) {
   if (bestLength == limit) return;
   const uint8_t* here = data_ + position;
   ForEachCandidate(four_, position, [&](uint32_t candidate) {
+    if (maxVisits-- == 0) return false;
     if (candidate >= nearest || data_[candidate + bestLength] != here[bestLength]) return true;
     const uint32_t length = MatchLength(candidate, position, limit);
     if (length > bestLength) {

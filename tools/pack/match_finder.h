@@ -1,8 +1,8 @@
 // Finds earlier occurrences of the bytes at a position, within the distances
 // and lengths that packed streams use: through hash chains over 3- and 4-byte
 // prefixes, and through the runs of one byte value where a position starts
-// with three equal bytes. Answers are exact, not heuristic: the lazy parse
-// must take the longest match, the nearest of equally long ones.
+// with three equal bytes. Longest is exact, not heuristic: the lazy parse must
+// take the longest match, the nearest of equally long ones.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +13,20 @@
 
 inline constexpr uint32_t kMinMatch = 3;
 inline constexpr uint32_t kMaxMatch = 512;
+// The farthest match of the streams in the field; the decoder reads any
+// distance within the output so far, and the Best level looks farther.
 inline constexpr uint32_t kMaxDistance = 8191;
+inline constexpr uint32_t kMaxWideDistance = 65534;
 
 struct Match {
   uint32_t length = 0;    // 0: none of kMinMatch bytes or more
-  uint32_t distance = 0;  // 1 to kMaxDistance
+  uint32_t distance = 0;  // 1 to the finder's maximum distance
 };
 
 class MatchFinder {
  public:
-  MatchFinder(const uint8_t* data, std::size_t size);
+  // maxDistance: kMaxDistance, or up to kMaxWideDistance.
+  MatchFinder(const uint8_t* data, std::size_t size, uint32_t maxDistance = kMaxDistance);
 
   // Makes every position before `position` a candidate; positions are added in
   // order and each only once.
@@ -34,8 +38,10 @@ class MatchFinder {
 
   // Every match at `position` that is longer than all nearer ones, nearest
   // first, so lengths rise; for each length the list gives the smallest
-  // distance that reaches it. Needs InsertUpTo(position).
-  void Improving(std::size_t position, std::vector<Match>& out);
+  // distance that reaches it. Needs InsertUpTo(position). With maxVisits, the
+  // walk of the 4-byte chain looks at no more candidates than that, so the
+  // list may miss the farthest matches.
+  void Improving(std::size_t position, std::vector<Match>& out, uint32_t maxVisits = 0xFFFFFFFF);
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
@@ -43,8 +49,7 @@ class MatchFinder {
   static constexpr uint16_t kNoStep = 0xFFFF;
 
   // Positions whose first `prefix` bytes hash alike, newest first. The ring
-  // holds steps back rather than positions: half the size, so both rings
-  // stay in the first-level cache while chains are walked.
+  // holds steps back rather than positions, at half the size.
   struct Chains {
     unsigned prefix;
     std::vector<uint32_t> head;      // newest position + 1; 0 for none
@@ -66,9 +71,9 @@ class MatchFinder {
 
   // For a position that starts with a run: calls visit(length, distance) for
   // matches of rising length, nearest first, each the nearest that reaches
-  // its length; visit returns false to stop.
+  // its length, from at most maxRuns earlier runs; visit returns false to stop.
   template <typename Visit>
-  void ForEachRunMatch(std::size_t position, Visit visit) const;
+  void ForEachRunMatch(std::size_t position, Visit visit, uint32_t maxRuns) const;
 
   const uint8_t* data_;
   std::size_t size_;
@@ -76,6 +81,7 @@ class MatchFinder {
   std::size_t inserted_ = 0;
   // The tables shrink with small inputs, which packages hold many of.
   unsigned hashBits_;
+  uint32_t maxDistance_;
   uint32_t windowMask_;
   Chains three_;
   Chains four_;

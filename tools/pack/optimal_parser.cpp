@@ -14,6 +14,15 @@ namespace {
 
 // A match at least this long is taken as it is, without looking inside it.
 constexpr uint32_t kTakeWholeLength = 256;
+// The decoder reads any distance, and looking eight times as far back as the
+// streams in the field do saves about a tenth of the size on top of the
+// parse itself; a number of up to 16 bits of distance costs 32 bits, which
+// the parse weighs like any other cost.
+constexpr uint32_t kWindow = kMaxWideDistance;
+// Candidates looked at per position beyond the nearest: tables of records
+// share long prefixes at thousands of places, and looking at all of them
+// buys almost nothing.
+constexpr uint32_t kMaxCandidates = 32;
 
 struct Step {
   uint32_t cost = std::numeric_limits<uint32_t>::max();  // bits from the start
@@ -38,7 +47,7 @@ std::vector<StreamToken> ParseOptimal(const uint8_t* data, std::size_t size,
 
   std::vector<Step> steps(size + 1);
   steps[0].cost = 0;
-  MatchFinder finder(data, size);
+  MatchFinder finder(data, size, kWindow);
   std::vector<Match> matches;
   std::size_t searchFrom = 0;
   for (std::size_t position = 0; position < size; ++position) {
@@ -50,7 +59,7 @@ std::vector<StreamToken> ParseOptimal(const uint8_t* data, std::size_t size,
     if (position < searchFrom) continue;
 
     finder.InsertUpTo(position);
-    finder.Improving(position, matches);
+    finder.Improving(position, matches, kMaxCandidates);
     if (matches.empty()) continue;
     const Match longest = matches.back();
     if (longest.length >= kTakeWholeLength) {

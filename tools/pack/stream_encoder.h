@@ -10,7 +10,8 @@
 enum class CompressionLevel {
   Store,   // no stream: chunks are stored as they are
   Normal,  // one-step lazy longest-match parsing, as the packages in the field carry
-  Best,    // optimal parse: the cheapest path over the chunk's positions
+  Best,    // optimal parse: the cheapest path over the chunk's positions, with
+           // matches up to 64 KiB back (the decoder reads any distance)
 };
 
 // A complete stream (header, table, bit stream) for size bytes of data (size >= 1).
