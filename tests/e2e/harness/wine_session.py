@@ -2,8 +2,10 @@
 # template, an Xvfb display of its own and the prefix's wineserver, all started
 # and stopped by this object (Xvfb by its process id, the server with
 # `wineserver -k` of this prefix only).
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import time
 from pathlib import Path
@@ -29,6 +31,13 @@ def wine_environment(prefix, display, locale, locpath):
     return env
 
 
+def _end_with_parent():
+    """In the child before exec: it gets SIGTERM when the test process dies, so
+    a killed test (a ctest time-out) leaves no X server behind."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 def windows_path(unix_path):
     """The Z: drive path under which Wine sees a Unix path."""
     return "Z:" + str(Path(unix_path).resolve()).replace("/", "\\")
@@ -42,7 +51,7 @@ class Xvfb:
         self._log = open(log_path, "wb")
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=self._log, stderr=subprocess.STDOUT)
+            pass_fds=(write_end,), stdout=self._log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 30
@@ -115,22 +124,31 @@ class WineSession:
         copy_prefix(config.template, self.prefix)
 
     def __enter__(self):
+        driver = self.config.driver()  # before anything is started that would need stopping
+        try:
+            self._start(driver)
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _start(self, driver):
         self.xvfb = Xvfb(self.dir / "xvfb.log")
         self.env = wine_environment(self.prefix, self.xvfb.display, self.locale, self.config.locpath)
-        # A persistent server keeps the prefix warm between the test's commands.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        # The server stays between the test's commands, and ends by itself a
+        # minute after the last one should the test die without stopping it.
+        subprocess.run(["wineserver", "-p60"], env=self.env, check=True)
         # The first programs start Wine's background services and its desktop
         # process, which inherit their output: start them here with output to a
         # log, never to a test's pipe (it would then stay open until the end).
         # Listing the dialogs uses the window station, which starts the desktop.
         reg = self.dir / "virtual-desktop.reg"
         reg.write_bytes(VIRTUAL_DESKTOP.replace("\n", "\r\n").encode("ascii"))
-        warm_up = [["reg", "import", windows_path(reg)], [str(self.config.driver()), "list"]]
+        warm_up = [["reg", "import", windows_path(reg)], [str(driver), "list"]]
         with open(self.dir / "wine-services.log", "wb") as log:
             for command in warm_up:
                 subprocess.run(["wine", *command], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=subprocess.STDOUT, timeout=180, check=True)
-        return self
 
     def __exit__(self, *exc):
         self.close()
