@@ -13,7 +13,8 @@ std::vector<StreamToken> ParseLazy(const uint8_t* data, std::size_t size) {
   while (position < size) {
     if (current.length >= kMinMatch) {
       finder.InsertUpTo(position + 1);
-      const Match next = finder.Longest(position + 1);
+      // Only a strictly longer match one on matters.
+      const Match next = finder.Longest(position + 1, current.length);
       if (next.length <= current.length) {
         tokens.push_back({current.length, current.distance});
         position += current.length;

@@ -146,29 +146,33 @@ void MatchFinder::ForEachRunMatch(std::size_t position, Visit visit, uint32_t ma
   }
 }
 
-Match MatchFinder::Longest(std::size_t position) {
+Match MatchFinder::Longest(std::size_t position, uint32_t longerThan) {
   Match best;
-  if (size_ - position < kMinMatch) return best;
+  const uint32_t limit = size_ - position < kMinMatch ? 0 : MaxLengthAt(position);
+  if (limit <= longerThan) return best;
   if (StartsWithRun(position)) {
     ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
       best = {length, distance};
       return true;
     }, 0xFFFFFFFF);
-    return best;
+    return best.length > longerThan ? best : Match{};
   }
-  const uint32_t limit = MaxLengthAt(position);
   const uint8_t* here = data_ + position;
-  // Every match of 4 bytes or more is on the 4-byte chain.
+  // Every match of 4 bytes or more is on the 4-byte chain. Starting from the
+  // bar, a candidate must agree with the byte just past the best length so
+  // far before the whole comparison is worth it.
+  uint32_t bar = std::max(longerThan, kMinMatch);
   if (limit >= 4) {
     ForEachCandidate(four_, position, [&](uint32_t candidate) {
-      // Only a strictly longer match can win: the byte just past the best
-      // length must agree before the whole comparison is worth it.
-      if (best.length != 0 && data_[candidate + best.length] != here[best.length]) return true;
+      if (data_[candidate + bar] != here[bar]) return true;
       const uint32_t length = MatchLength(candidate, position, limit);
-      if (length > best.length && length >= 4) best = {length, uint32_t(position - candidate)};
-      return best.length < limit;
+      if (length > bar) {
+        best = {length, uint32_t(position - candidate)};
+        bar = length;
+      }
+      return bar < limit;
     });
-    if (best.length != 0) return best;
+    if (best.length != 0 || longerThan >= kMinMatch) return best;
   }
   // None of 4 bytes: the nearest of 3 bytes is the answer.
   const uint32_t nearest = NearestOfThree(position);

@@ -33,8 +33,9 @@ class MatchFinder {
   void InsertUpTo(std::size_t position);
 
   // The longest match at `position` (capped at kMaxMatch and at the end of the
-  // data), the nearest one among equally long; needs InsertUpTo(position).
-  Match Longest(std::size_t position);
+  // data), the nearest one among equally long; none (length 0) unless it is
+  // longer than `longerThan`. Needs InsertUpTo(position).
+  Match Longest(std::size_t position, uint32_t longerThan = 0);
 
   // Every match at `position` that is longer than all nearer ones, nearest
   // first, so lengths rise; for each length the list gives the smallest
