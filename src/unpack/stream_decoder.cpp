@@ -32,10 +32,6 @@ constexpr std::size_t kFastOutputSlack = 32;
 // kWideCopy - 1 bytes past the match (later overwritten, never past the buffer).
 constexpr std::size_t kWideCopy = 16;
 
-uint32_t LoadLittleEndian32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -180,7 +176,7 @@ class Decoder {
   Decoder(const uint8_t* source, uint32_t sourceLength, uint8_t* output, std::size_t outputSize,
           MessageTarget* progressWindow, uint32_t progressMessage)
       : table_(source + 12),
-        reader_{source + kStreamHeaderSize, source + sourceLength},
+        reader_{source + format::kStreamHeaderSize, source + sourceLength},
         begin_(output),
         out_(output),
         end_(output + outputSize),
@@ -301,12 +297,12 @@ DecodeResult DecodeStream(const uint8_t* source, uint32_t sourceLength, uint8_t*
                           MessageTarget* progressWindow, uint32_t progressMessage) {
   if (source == nullptr || outBuffer == nullptr || outLength == nullptr || sourceLength == 0) return DecodeInvalid;
   // Too short to hold the magic: not a stream, like any other foreign bytes.
-  if (sourceLength < 4 || LoadLittleEndian32(source) != kStreamMagic) return DecodeNotPacked;
-  if (sourceLength < kStreamHeaderSize) return DecodeInvalid;
-  const uint32_t decodedSize = LoadLittleEndian32(source + 4);
-  const uint32_t codeLength = LoadLittleEndian32(source + 8);
+  if (sourceLength < 4 || format::LoadU32(source) != kStreamMagic) return DecodeNotPacked;
+  if (sourceLength < format::kStreamHeaderSize) return DecodeInvalid;
+  const uint32_t decodedSize = format::LoadU32(source + 4);
+  const uint32_t codeLength = format::LoadU32(source + 8);
   // In 64 bits: a codeLength near 2^32 must not wrap round to a short source.
-  if (uint64_t(sourceLength) != uint64_t(codeLength) + kStreamHeaderSize) return DecodeInvalid;
+  if (uint64_t(sourceLength) != uint64_t(codeLength) + format::kStreamHeaderSize) return DecodeInvalid;
   // A stream always yields at least one byte.
   if (decodedSize == 0) return DecodeInvalid;
 

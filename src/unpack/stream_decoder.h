@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "package/format.h"
 #include "platform/progress_sink.h"
 
 // Plain result codes; 1, 4 and 5 are never produced.
@@ -15,10 +16,11 @@ enum DecodeResult : int {
   DecodeInvalid = 6,    // bad arguments, wrong source length, or a corrupt bit stream
 };
 
-// The first four bytes of every stream, "LWC" 0x1A, read little-endian.
+// The first four bytes of every stream, "LWC" 0x1A, read as one little-endian
+// integer (the layout itself is in package/format.h).
 inline constexpr uint32_t kStreamMagic = 0x1A43574C;
-// Magic, decodedSize, codeLength and the 256-byte table come before the bit stream.
-inline constexpr uint32_t kStreamHeaderSize = 268;
+static_assert(kStreamMagic == (uint32_t(format::kStreamMagic[0]) | uint32_t(format::kStreamMagic[1]) << 8 |
+                               uint32_t(format::kStreamMagic[2]) << 16 | uint32_t(format::kStreamMagic[3]) << 24));
 
 // Decodes sourceLength bytes at source. On DecodeOk, *outBuffer receives a
 // buffer of *outLength bytes that the caller gives back through

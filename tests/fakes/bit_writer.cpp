@@ -1,7 +1,10 @@
 // Hand-made packed streams for the decoder's tests.
 #include "fakes/bit_writer.h"
 
-#include "unpack/stream_decoder.h"
+#include <algorithm>
+#include <iterator>
+
+#include "package/format.h"
 
 void BitWriter::Bits(uint64_t value, unsigned count) {
   for (unsigned i = count; i-- > 0;) {
@@ -20,20 +23,12 @@ void BitWriter::Number(uint64_t value) {
 
 std::vector<uint8_t> BitWriter::Bytes() const { return bytes_; }
 
-namespace {
-
-void PutLittleEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
-}
-
-}  // namespace
-
 std::vector<uint8_t> MakeStream(uint32_t decodedSize, const std::vector<uint8_t>& bitStream,
                                 const uint8_t (&byteTable)[256]) {
-  std::vector<uint8_t> stream;
-  PutLittleEndian32(stream, kStreamMagic);
-  PutLittleEndian32(stream, decodedSize);
-  PutLittleEndian32(stream, uint32_t(bitStream.size()));
+  std::vector<uint8_t> stream(12);
+  std::copy(std::begin(format::kStreamMagic), std::end(format::kStreamMagic), stream.begin());
+  format::StoreU32(stream.data() + 4, decodedSize);
+  format::StoreU32(stream.data() + 8, uint32_t(bitStream.size()));
   stream.insert(stream.end(), byteTable, byteTable + 256);
   stream.insert(stream.end(), bitStream.begin(), bitStream.end());
   return stream;

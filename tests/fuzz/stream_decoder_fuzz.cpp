@@ -28,20 +28,12 @@ class CountingTarget : public MessageTarget {
   uint32_t count = 0;
 };
 
-uint32_t LoadLittleEndian32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLittleEndian32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(value >> (8 * i));
-}
-
 std::vector<uint8_t> WithHeader(const uint8_t* data, size_t size) {
   const uint32_t decodedSize = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & kMadeHeaderSizeMask;
-  std::vector<uint8_t> stream(kStreamHeaderSize);
-  PutLittleEndian32(stream.data(), kStreamMagic);
-  PutLittleEndian32(stream.data() + 4, decodedSize);
-  PutLittleEndian32(stream.data() + 8, uint32_t(size - 3));
+  std::vector<uint8_t> stream(format::kStreamHeaderSize);
+  format::StoreU32(stream.data(), kStreamMagic);
+  format::StoreU32(stream.data() + 4, decodedSize);
+  format::StoreU32(stream.data() + 8, uint32_t(size - 3));
   for (int i = 0; i < 256; ++i) stream[12 + i] = uint8_t(255 - i);
   stream.insert(stream.end(), data + 3, data + size);
   return stream;
@@ -59,7 +51,7 @@ void RequireRoundTrip(const uint8_t* bytes, uint32_t size, CompressionLevel leve
 }
 
 void DecodeAndCheck(const uint8_t* source, size_t size) {
-  if (size >= 8 && LoadLittleEndian32(source + 4) > kMaxDecodedSize) return;
+  if (size >= 8 && format::LoadU32(source + 4) > kMaxDecodedSize) return;
   uint8_t* sentinel = reinterpret_cast<uint8_t*>(&sentinel);
   uint8_t* buffer = sentinel;
   uint32_t length = 0x12345678;
@@ -69,12 +61,12 @@ void DecodeAndCheck(const uint8_t* source, size_t size) {
     // Failures leave the out-parameters alone and never send the final
     // message; a stream that breaks after 8192 bytes of output has sent the
     // progress messages up to there.
-    const uint32_t declared = size >= 8 ? LoadLittleEndian32(source + 4) : 0;
+    const uint32_t declared = size >= 8 ? format::LoadU32(source + 4) : 0;
     if (buffer != sentinel || length != 0x12345678 || target.count > declared / 8192) std::abort();
     if (result != DecodeNotPacked && result != DecodeInvalid) std::abort();
     return;
   }
-  if (length != LoadLittleEndian32(source + 4) || target.count == 0 || target.count > length / 8192 + 1) std::abort();
+  if (length != format::LoadU32(source + 4) || target.count == 0 || target.count > length / 8192 + 1) std::abort();
   if (length <= kMaxRepackSize) RequireRoundTrip(buffer, length, CompressionLevel::Normal);
   if (length <= kMaxRepackBestSize) RequireRoundTrip(buffer, length, CompressionLevel::Best);
   (void)FreeStreamBuffer(buffer);
@@ -83,7 +75,7 @@ void DecodeAndCheck(const uint8_t* source, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > 0xFFFFFFFF - kStreamHeaderSize) return 0;
+  if (size < 1 || size > 0xFFFFFFFF - format::kStreamHeaderSize) return 0;
   if (data[0] == 0) {
     DecodeAndCheck(data + 1, size - 1);
   } else if (size >= 4) {

@@ -2,26 +2,24 @@
 // or of the cheapest parse (Best) in the stream's number code.
 #include "tools/pack/stream_encoder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
+#include "package/format.h"
 #include "tools/pack/byte_table.h"
 #include "tools/pack/lazy_parser.h"
 #include "tools/pack/optimal_parser.h"
 #include "tools/pack/stream_code.h"
-#include "unpack/stream_decoder.h"
 
 namespace {
 
-void PutLittleEndian32(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(value >> (8 * i));
-}
-
 std::vector<uint8_t> WriteStream(const uint8_t* data, std::size_t size, const ByteTable& table,
                                  const std::vector<StreamToken>& tokens) {
-  std::vector<uint8_t> stream(kStreamHeaderSize);
-  stream.reserve(kStreamHeaderSize + size / 2);
-  PutLittleEndian32(stream, 0, kStreamMagic);
-  PutLittleEndian32(stream, 4, uint32_t(size));
+  std::vector<uint8_t> stream(format::kStreamHeaderSize);
+  stream.reserve(format::kStreamHeaderSize + size / 2);
+  std::copy(std::begin(format::kStreamMagic), std::end(format::kStreamMagic), stream.begin());
+  format::StoreU32(stream.data() + 4, uint32_t(size));
   std::copy(table.byteAt.begin(), table.byteAt.end(), stream.begin() + 12);
   CodeWriter writer(stream);
   std::size_t position = 0;
@@ -35,7 +33,7 @@ std::vector<uint8_t> WriteStream(const uint8_t* data, std::size_t size, const By
     position += token.length;
   }
   writer.Finish();
-  PutLittleEndian32(stream, 8, uint32_t(stream.size() - kStreamHeaderSize));
+  format::StoreU32(stream.data() + 8, uint32_t(stream.size() - format::kStreamHeaderSize));
   return stream;
 }
 
