@@ -10,6 +10,9 @@ class ProgressSink {
   virtual ~ProgressSink() = default;
   virtual void SetProgressFile(uint32_t total, const std::string& text) = 0;
   virtual void SetProgressPosition(uint32_t position) = 0;
+  // Shows a position that a sink holding back paints has not shown yet; the
+  // run calls it when a file is done, before it pauses.
+  virtual void ShowPendingProgress() {}
 };
 
 // Where the stream decoder reports every 8192 bytes of output (a window that

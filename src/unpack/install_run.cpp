@@ -86,6 +86,29 @@ bool WriteOutput(InstallerEngine& engine, const uint8_t* data, uint32_t size) {
   return engine.outputFile && engine.outputFile->Write(data, size);
 }
 
+// A stored chunk goes through a small buffer: it never needs to be whole in
+// memory, and under Wine reading megabytes into fresh memory at once is several
+// times slower than the same bytes in pieces.
+int CopyStoredChunk(InstallerEngine& engine, File& package, uint32_t size) {
+  constexpr uint32_t kPiece = 64 * 1024;
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPiece]);
+  if (!buffer) {
+    ShowMessageId(engine.platform.ui, msg::kNoMemory);
+    return 0;
+  }
+  uint32_t done = 0;
+  do {  // an empty chunk too is one write, which needs an output file
+    const uint32_t piece = size - done < kPiece ? size - done : kPiece;
+    if (!ReadExactly(package, buffer.get(), piece)) return 0;
+    if (!WriteOutput(engine, buffer.get(), piece)) {
+      ShowMessageId(engine.platform.ui, msg::kWriteStoredFailed);
+      return 0;
+    }
+    done += piece;
+  } while (done < size);
+  return 1;
+}
+
 int WriteDecodedChunk(InstallerEngine& engine, const uint8_t* stored, uint32_t storedSize) {
   UserInterface& ui = engine.platform.ui;
   uint8_t* output = nullptr;
@@ -207,16 +230,14 @@ int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpack
   // request to allocate that much.
   uint64_t left = 0;
   if (!BytesLeft(package, left) || storedSize > left) return 0;
+  if (unpackedSize == storedSize) return CopyStoredChunk(engine, package, storedSize);
   const std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[storedSize == 0 ? 1 : storedSize]);
   if (!stored) {
     ShowMessageId(engine.platform.ui, msg::kNoMemory);
     return 0;
   }
   if (!ReadExactly(package, stored.get(), storedSize)) return 0;
-  if (unpackedSize != storedSize) return WriteDecodedChunk(engine, stored.get(), storedSize);
-  if (WriteOutput(engine, stored.get(), storedSize)) return 1;
-  ShowMessageId(engine.platform.ui, msg::kWriteStoredFailed);
-  return 0;
+  return WriteDecodedChunk(engine, stored.get(), storedSize);
 }
 
 int UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
@@ -241,6 +262,7 @@ int RunInstall(InstallerEngine& engine) {
   if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return 0;
   for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
     if (!InstallEntry(engine, engine.entries[i])) return 0;
+    if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();  // the file's last position, for the pause
     engine.platform.system.Sleep(engine.entryPauseMilliseconds);
   }
   ApplyHeaderActions(engine);

@@ -214,9 +214,12 @@ TEST(InstallRun, ReadOnlyFileIsOverwrittenAndCarriesNoAttributeFromBefore) {
 
 TEST(InstallRun, ChunkKindsFollowTheirSizesAndTheStreamHeader) {
   const std::string magicText = std::string("LWC\x1A", 4) + "stored bytes";
+  std::string largeText(200003, '\0');  // a stored chunk copied in several pieces, the last one short
+  for (size_t i = 0; i < largeText.size(); ++i) largeText[i] = static_cast<char>(i % 251);
   InstallFixture f;
   f.Load(std::move(PackageBuilder()
                        .File("magic.bin", magicText)               // equal sizes: stored even with the magic
+                       .File("large.bin", largeText)
                        .Entry("raw.bin")
                        .Chunk(1234, ToBytes("not a stream"))       // sizes differ, no magic: written as stored
                        .Entry("short.bin")
@@ -224,6 +227,7 @@ TEST(InstallRun, ChunkKindsFollowTheirSizesAndTheStreamHeader) {
                        .Entry("empty.bin")));                      // no chunks: an empty file
   ASSERT_EQ(RunInstall(f.engine), 1);
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\magic.bin"), magicText);
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\large.bin"), largeText);
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\raw.bin"), "not a stream");
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\short.bin"), "decoded size rules");
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\empty.bin"), "");

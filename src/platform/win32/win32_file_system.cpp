@@ -61,23 +61,42 @@ bool MovePointer(HANDLE handle, int64_t offset, DWORD method, uint64_t& position
   return true;
 }
 
+constexpr uint32_t kLargestPiece = 64 * 1024;
+
+DWORD PieceOf(uint32_t left) { return left < kLargestPiece ? left : kLargestPiece; }
+
 class Win32File final : public File {
  public:
   explicit Win32File(UniqueFileHandle handle) : handle_(std::move(handle)) {}
 
+  // Large requests go to the system in pieces: under Wine one call of a few
+  // megabytes takes several times as long as the same bytes in 64 KiB calls.
   bool Read(void* buffer, uint32_t size, uint32_t& got) override {
-    DWORD read = 0;
-    const BOOL ok = ::ReadFile(handle_.get(), buffer, size, &read, nullptr);
-    got = read;
-    return ok != FALSE;
+    got = 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (got < size) {
+      const DWORD piece = PieceOf(size - got);
+      DWORD read = 0;
+      if (!::ReadFile(handle_.get(), bytes + got, piece, &read, nullptr)) return false;
+      got += read;
+      if (read < piece) break;  // the end of the file
+    }
+    return true;
   }
 
   bool Write(const void* data, uint32_t size) override {
-    DWORD written = 0;
-    if (!::WriteFile(handle_.get(), data, size, &written, nullptr)) return false;
-    if (written == size) return true;
-    ::SetLastError(ERROR_DISK_FULL);  // a short write without an error code
-    return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint32_t done = 0; done < size;) {
+      const DWORD piece = PieceOf(size - done);
+      DWORD written = 0;
+      if (!::WriteFile(handle_.get(), bytes + done, piece, &written, nullptr)) return false;
+      if (written != piece) {
+        ::SetLastError(ERROR_DISK_FULL);  // a short write without an error code
+        return false;
+      }
+      done += piece;
+    }
+    return true;
   }
 
   bool Seek(int64_t offset, SeekOrigin origin) override {

@@ -45,13 +45,38 @@ void ProgressDialog::SetProgressFile(uint32_t total, const std::string& text) {
   ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
   fileText_ = text;
   ::SetDlgItemTextA(Handle(), IDC_PROGRESS_FILE, fileText_.c_str());
+  pacing_.Reset(total, BarWidth());
+  SendPosition();
   RepaintNow();
 }
 
 void ProgressDialog::SetProgressPosition(uint32_t position) {
   if (Handle() == nullptr) return;
-  ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  RepaintNow();
+  position_ = position;
+  if (pacing_.Due(position_, ::GetTickCount())) ShowPosition();
+}
+
+void ProgressDialog::ShowPendingProgress() {
+  if (Handle() == nullptr) return;
+  if (pacing_.Pending(position_)) ShowPosition();
+}
+
+void ProgressDialog::ShowPosition() {
+  // Only the bar changes: painting the whole dialog each time costs several
+  // times as much.
+  SendPosition();
+  ::UpdateWindow(::GetDlgItem(Handle(), IDC_PROGRESS_BAR));
+}
+
+void ProgressDialog::SendPosition() {
+  ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+  pacing_.Painted(position_, ::GetTickCount());
+}
+
+int ProgressDialog::BarWidth() const {
+  RECT client{};
+  if (!::GetClientRect(::GetDlgItem(Handle(), IDC_PROGRESS_BAR), &client)) return 0;
+  return client.right - client.left;
 }
 
 void ProgressDialog::RepaintNow() {

@@ -1,12 +1,14 @@
 // The modeless window that shows the package title, a wait line, the file
 // being installed and a bar while the install run works. The run blocks the
-// thread, so every update repaints the window at once instead of waiting for
-// messages that nobody pumps.
+// thread, so an update that shows repaints the window at once instead of
+// waiting for messages that nobody pumps; positions are paced (see
+// ProgressPaintPacing) because each paint costs more than a chunk's copy.
 #pragma once
 
 #include <string>
 
 #include "platform/progress_sink.h"
+#include "ui/progress_paint_pacing.h"
 #include "ui/win32/dialog_window.h"
 
 class ProgressDialog final : public ProgressSink, private DialogWindow {
@@ -22,12 +24,18 @@ class ProgressDialog final : public ProgressSink, private DialogWindow {
 
   void SetProgressFile(uint32_t total, const std::string& text) override;
   void SetProgressPosition(uint32_t position) override;
+  void ShowPendingProgress() override;
 
  private:
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnInitDialog();
+  void ShowPosition();
+  void SendPosition();
   void RepaintNow();
+  int BarWidth() const;
 
   std::string titleText_;
   std::string fileText_;
+  uint32_t position_ = 0;
+  ProgressPaintPacing pacing_;
 };
