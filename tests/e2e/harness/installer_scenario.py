@@ -71,7 +71,8 @@ class InstallerScenario:
         """The main dialog confirmed, the progress dialog, message 156 and the end."""
         run_ms = WAIT_MS + 1500 * entry_count
         steps = [("window", WAIT_MS, self.messages[155])]
-        steps += [("shot", WAIT_MS, "main")] if shots else []
+        # A moment for the note line and the buttons to be painted as well.
+        steps += [("sleep", 1000), ("shot", WAIT_MS, "main")] if shots else []
         steps += [("press", "IDOK"), ("window", WAIT_MS, title)]
         # A moment into the run, so that the file line and the bar show progress.
         steps += [("sleep", 2500), ("shot", WAIT_MS, "progress")] if shots else []
