@@ -46,8 +46,7 @@ void ProgressDialog::SetProgressFile(uint32_t total, const std::string& text) {
   fileText_ = text;
   ::SetDlgItemTextA(Handle(), IDC_PROGRESS_FILE, fileText_.c_str());
   pacing_.Reset(total, BarWidth());
-  SendPosition();
-  RepaintNow();
+  ShowPosition();
 }
 
 void ProgressDialog::SetProgressPosition(uint32_t position) {
@@ -62,14 +61,8 @@ void ProgressDialog::ShowPendingProgress() {
 }
 
 void ProgressDialog::ShowPosition() {
-  // Only the bar changes: painting the whole dialog each time costs several
-  // times as much.
-  SendPosition();
-  ::UpdateWindow(::GetDlgItem(Handle(), IDC_PROGRESS_BAR));
-}
-
-void ProgressDialog::SendPosition() {
   ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+  RepaintNow();  // the whole window, in case something covered it since
   pacing_.Painted(position_, ::GetTickCount());
 }
 

@@ -30,7 +30,6 @@ class ProgressDialog final : public ProgressSink, private DialogWindow {
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnInitDialog();
   void ShowPosition();
-  void SendPosition();
   void RepaintNow();
   int BarWidth() const;
 
