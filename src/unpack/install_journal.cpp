@@ -160,14 +160,16 @@ void InstallJournal::Undo(const Record& record) {
   }
 }
 
-void InstallJournal::Commit() {
+std::vector<std::string> InstallJournal::Commit() {
+  std::vector<std::string> undeleted;
   for (const Record& record : records_) {
     if (record.change != Change::KeptAside) continue;
     FileStatus status;
     status.attributes = record.attributes;
-    (void)DeleteEvenIfReadOnly(files_, record.keptPath, status);
+    if (!DeleteEvenIfReadOnly(files_, record.keptPath, status)) undeleted.push_back(record.keptPath);
   }
   records_.clear();
+  return undeleted;
 }
 
 void RestoreInterruptedCopies(FileSystem& files, const CodePage& page, const std::vector<std::string>& paths) {

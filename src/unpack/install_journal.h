@@ -68,8 +68,9 @@ class InstallJournal {
   // Puts everything back, newest change first. Failures are passed over: a
   // copy that cannot be restored stays under its marked name.
   void RollBack();
-  // Deletes the kept copies; the run's changes stay.
-  void Commit();
+  // Deletes the kept copies; the run's changes stay. Returns the copies that
+  // could not be deleted (another program may hold one open for a moment).
+  std::vector<std::string> Commit();
 
   const std::vector<Record>& Records() const { return records_; }
 

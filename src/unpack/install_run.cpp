@@ -18,6 +18,20 @@
 
 namespace {
 
+// A kept copy that could not be deleted at once is usually held open for a
+// moment by another program (the shell reading the desktop, a virus scanner);
+// left behind, a later run would take it for the copy of a killed run.
+void DeleteLeftoverCopies(InstallerEngine& engine, std::vector<std::string> copies) {
+  for (int attempt = 0; attempt < 20 && !copies.empty(); ++attempt) {
+    engine.platform.system.Sleep(100);
+    std::erase_if(copies, [&](const std::string& copy) {
+      FileStatus status;
+      if (!engine.platform.files.GetStatus(copy, status)) return true;
+      return DeleteEvenIfReadOnly(engine.platform.files, copy, status);
+    });
+  }
+}
+
 // Rolls the run back on every way out except a committed success.
 class RunTransaction {
  public:
@@ -29,7 +43,7 @@ class RunTransaction {
   RunTransaction& operator=(const RunTransaction&) = delete;
 
   void Commit() {
-    engine_.journal.Commit();
+    DeleteLeftoverCopies(engine_, engine_.journal.Commit());
     committed_ = true;
   }
 

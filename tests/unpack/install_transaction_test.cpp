@@ -214,3 +214,16 @@ TEST(InstallTransaction, AnEarlierCopyUnderTheMarkedNameIsNeverOverwritten) {
 }
 
 }  // namespace
+
+// Another program may hold a kept copy open for a moment when the run ends;
+// the copy is deleted once it lets go, never left for a later run to restore.
+TEST(InstallTransaction, KeptCopyHeldOpenAtTheEndIsDeletedOnceReleased) {
+  InstallFixture f;
+  f.fake.files.PutFile("C:\\Game\\Readme.txt", "old readme");
+  f.Load(std::move(PackageBuilder().File("Readme.txt", "new")));
+  f.fake.files.FailCall(FsOp::Delete, 1, win32::kErrorSharingViolation);
+  EXPECT_EQ(RunInstall(f.engine), 1);
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Readme.txt"), "new");
+  EXPECT_FALSE(f.fake.files.FileExists("C:\\Game\\Readme.txt.~install-interrupted"));
+  EXPECT_EQ(f.fake.system.sleeps.back(), 100u);
+}
