@@ -106,13 +106,12 @@ bool NamedByAnEntry(const InstallerEngine& engine, const std::string& path) {
 
 bool IsUnder(const std::string& path, std::string_view folder) { return Key(path).rfind(Key(folder), 0) == 0; }
 
-void CheckSuccess(FakePlatform& fake, const InstallerEngine& engine, const FsSnapshot& before, bool faultInjected) {
+void CheckSuccess(FakePlatform& fake, const InstallerEngine& engine, const FsSnapshot& before) {
   const FsSnapshot after = fake.files.Snapshot();
   Require(fake.ui.Boxes().empty(), "a successful run showed a message");
-  if (!faultInjected) {
-    for (const auto& [path, entry] : after)
-      Require(path.find(kKeptAsideSuffix) == std::string::npos, "a kept copy outlived a successful run");
-  }
+  // A kept copy left behind would be put back over the new file by a later run.
+  for (const auto& [path, entry] : after)
+    Require(path.find(kKeptAsideSuffix) == std::string::npos, "a kept copy outlived a successful run");
   // A written entry is a file now. An entry without size keeps whatever was
   // there, even a folder of that name, as the run keeps any present path.
   for (const FileEntry& entry : engine.entries) {
@@ -158,7 +157,7 @@ int InstallOnce(std::string_view installer, const std::optional<Fault>& fault, b
     Require(after == before, "a failed run left the target changed");
     return 0;
   }
-  CheckSuccess(fake, engine, before, fault.has_value());
+  CheckSuccess(fake, engine, before);
   return result;
 }
 
