@@ -89,12 +89,18 @@ void PutTarget(FakePlatform& fake, std::string_view installer) {
 
 // ASCII letters folded, slashes as backslashes: enough to tell which present
 // files an entry may name (a looser match only spares more files from the check).
+// Windows names a file the same with or without trailing dots and blanks on
+// each component ("GAME.EXE " is GAME.EXE), and without regard to case.
 std::string Key(std::string_view path) {
-  std::string key(path);
-  for (char& c : key) {
+  std::string key;
+  for (char c : path) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     if (c == '/') c = '\\';
+    if (c == '\\')
+      while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+    key += c;
   }
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
   return key;
 }
 
