@@ -9,7 +9,7 @@
 #include "target/location_value.h"
 #include "target/product_key.h"
 #include "target/registered_app_path.h"
-#include "target/special_folders.h"
+#include "target/shell_folder_names.h"
 #include "ui/show_message.h"
 #include "uninstall/uninstall_info_path.h"
 

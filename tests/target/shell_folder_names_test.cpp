@@ -1,5 +1,5 @@
 // Special-folder names in default install folders, expanded through the shell.
-#include "target/special_folders.h"
+#include "target/shell_folder_names.h"
 
 #include <gtest/gtest.h>
 

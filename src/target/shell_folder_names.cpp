@@ -1,5 +1,5 @@
 // The table of special-folder names and their expansion.
-#include "target/special_folders.h"
+#include "target/shell_folder_names.h"
 
 namespace {
 struct SpecialFolderName {
