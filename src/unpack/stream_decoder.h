@@ -30,5 +30,32 @@ static_assert(kStreamMagic == (uint32_t(format::kStreamMagic[0]) | uint32_t(form
                                         uint32_t* outLength, MessageTarget* progressWindow,
                                         uint32_t progressMessage);
 
+// The same decoding into a buffer the caller owns, so that one buffer can serve
+// chunk after chunk. Fails with DecodeInvalid, writing nothing, when the
+// stream's decoded size exceeds outputCapacity; *outLength receives that size
+// on DecodeOk only. The bytes of output are unspecified after a failure.
+[[nodiscard]] DecodeResult DecodeStreamInto(const uint8_t* source, uint32_t sourceLength, uint8_t* output,
+                                            uint32_t outputCapacity, uint32_t* outLength,
+                                            MessageTarget* progressWindow, uint32_t progressMessage);
+
+// The decoder's bit buffer comes in two widths; the machine's word picks the
+// one it ships with. Both are built everywhere, so that the 32-bit stub's
+// decoder is tested and compared natively too.
+enum class BitBufferWidth { Bits32, Bits64 };
+inline constexpr BitBufferWidth kMachineBitBufferWidth =
+    sizeof(void*) >= 8 ? BitBufferWidth::Bits64 : BitBufferWidth::Bits32;
+
+// DecodeStreamInto with a bit buffer of the given width.
+[[nodiscard]] DecodeResult DecodeStreamWithBuffer(const uint8_t* source, uint32_t sourceLength, uint8_t* output,
+                                                  uint32_t outputCapacity, uint32_t* outLength,
+                                                  MessageTarget* progressWindow, uint32_t progressMessage,
+                                                  BitBufferWidth width);
+
+// The decoded size a stream's header declares, for sizing DecodeStreamInto's
+// buffer: DecodeOk, DecodeNotPacked or DecodeInvalid with the same checks as
+// DecodeStream makes before it allocates.
+[[nodiscard]] DecodeResult ReadStreamDecodedSize(const uint8_t* source, uint32_t sourceLength,
+                                                 uint32_t* decodedSize);
+
 // Releases a buffer from DecodeStream; null is allowed. Returns DecodeOk.
 DecodeResult FreeStreamBuffer(uint8_t* buffer);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/bit_writer.h"
+#include "package/format.h"
 
 namespace {
 
@@ -27,9 +28,26 @@ struct Decoded {
   std::vector<uint8_t> bytes;
 };
 
-// Decodes and gives the buffer back at once; on failure checks that the
-// out-parameters kept their preset values.
-Decoded Decode(const std::vector<uint8_t>& stream, MessageTarget* target = nullptr, uint32_t message = 0) {
+// The stream through a caller's buffer with the given bit buffer width; the
+// buffer is as large as the header says, or one byte when it says nothing.
+Decoded DecodeWithWidth(const std::vector<uint8_t>& stream, BitBufferWidth width) {
+  uint32_t declared = 0;
+  if (ReadStreamDecodedSize(stream.data(), uint32_t(stream.size()), &declared) != DecodeOk) declared = 1;
+  std::vector<uint8_t> buffer(declared);
+  uint32_t length = 0xDEADBEEF;
+  const DecodeResult result = DecodeStreamWithBuffer(stream.data(), uint32_t(stream.size()), buffer.data(),
+                                                     declared, &length, nullptr, 0, width);
+  if (result != DecodeOk) {
+    EXPECT_EQ(length, 0xDEADBEEFu);
+    return {result, {}};
+  }
+  EXPECT_EQ(length, declared);
+  return {result, buffer};
+}
+
+// Through DecodeStream's own buffer, given back at once; on failure checks
+// that the out-parameters kept their preset values.
+Decoded DecodeAllocating(const std::vector<uint8_t>& stream, MessageTarget* target, uint32_t message) {
   uint8_t sentinel = 0;
   uint8_t* buffer = &sentinel;
   uint32_t length = 0xDEADBEEF;
@@ -41,6 +59,18 @@ Decoded Decode(const std::vector<uint8_t>& stream, MessageTarget* target = nullp
   } else {
     EXPECT_EQ(buffer, &sentinel);
     EXPECT_EQ(length, 0xDEADBEEFu);
+  }
+  return decoded;
+}
+
+// Decodes as the install run does; both widths of bit buffer must agree with
+// it (the 32-bit one is the stub's).
+Decoded Decode(const std::vector<uint8_t>& stream, MessageTarget* target = nullptr, uint32_t message = 0) {
+  const Decoded decoded = DecodeAllocating(stream, target, message);
+  for (BitBufferWidth width : {BitBufferWidth::Bits32, BitBufferWidth::Bits64}) {
+    const Decoded again = DecodeWithWidth(stream, width);
+    EXPECT_EQ(again.result, decoded.result) << "width " << int(width);
+    EXPECT_EQ(again.bytes, decoded.bytes) << "width " << int(width);
   }
   return decoded;
 }
@@ -265,6 +295,55 @@ TEST(StreamDecoderTest, RejectsStreamsThatBreakTheInvariants) {
   EXPECT_EQ(Decode(MakeStream(0, {0x00})).result, DecodeInvalid);
   // A match as the very first token has nothing to copy from.
   EXPECT_EQ(Decode(MakeStream(3, EncodeBits({{1, 3}}))).result, DecodeInvalid);
+}
+
+// Damaged copies of valid streams (bits flipped, bytes cut off, sizes
+// changed) fail or decode the same with either width of bit buffer.
+TEST(StreamDecoderTest, BothBitBufferWidthsAgreeOnDamagedStreams) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Token> tokens = Literals(1 + random() % 40);
+    uint64_t written = tokens.size();
+    while (written < 20000) {
+      const uint64_t distance = 1 + random() % written;
+      const uint64_t length = 3 + random() % 300;
+      tokens.push_back({distance, length});
+      tokens.push_back({0, random() % 256});
+      written += length + 1;
+    }
+    std::vector<uint8_t> stream = EncodeExact(tokens);
+    const std::size_t bits = (stream.size() - format::kStreamHeaderSize) * 8;
+    for (int flip = 0; flip < 1 + round % 4; ++flip) {
+      const std::size_t bit = random() % bits;
+      stream[format::kStreamHeaderSize + bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+    }
+    if (round % 5 == 0) stream.resize(stream.size() - random() % 16);
+    if (round % 7 == 0) format::StoreU32(&stream[4], uint32_t(written - random() % 400 + random() % 400));
+    format::StoreU32(&stream[8], uint32_t(stream.size() - format::kStreamHeaderSize));
+    const Decoded narrow = DecodeWithWidth(stream, BitBufferWidth::Bits32);
+    const Decoded wide = DecodeWithWidth(stream, BitBufferWidth::Bits64);
+    ASSERT_EQ(narrow.result, wide.result) << "round " << round;
+    ASSERT_EQ(narrow.bytes, wide.bytes) << "round " << round;
+  }
+}
+
+TEST(StreamDecoderTest, DecodesIntoABufferOnlyWhenTheStreamFits) {
+  const std::vector<Token> tokens = {{0, 'a'}, {0, 'b'}, {2, 30}};
+  const std::vector<uint8_t> stream = EncodeExact(tokens);
+  std::vector<uint8_t> buffer(40, 0xEE);
+  uint32_t length = 0;
+  EXPECT_EQ(DecodeStreamInto(stream.data(), uint32_t(stream.size()), buffer.data(), 31, &length, nullptr, 0),
+            DecodeInvalid);
+  EXPECT_EQ(buffer, std::vector<uint8_t>(40, 0xEE));
+  EXPECT_EQ(length, 0u);
+  ASSERT_EQ(DecodeStreamInto(stream.data(), uint32_t(stream.size()), buffer.data(), 40, &length, nullptr, 0),
+            DecodeOk);
+  EXPECT_EQ(length, 32u);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 32), ReferenceDecode(tokens));
+  EXPECT_EQ(buffer[32], 0xEE);
+  const std::vector<uint8_t> foreign = {'M', 'Z', 0, 0};
+  EXPECT_EQ(DecodeStreamInto(foreign.data(), 4, buffer.data(), 40, &length, nullptr, 0), DecodeNotPacked);
+  EXPECT_EQ(DecodeStreamInto(stream.data(), uint32_t(stream.size()), nullptr, 40, &length, nullptr, 0), DecodeInvalid);
 }
 
 TEST(StreamDecoderTest, FreeingNullIsAllowed) { EXPECT_EQ(FreeStreamBuffer(nullptr), DecodeOk); }
