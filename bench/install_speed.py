@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # The body of bench/install_speed.sh (see there). Prints figures; it never
 # passes or fails on them. Uses the end-to-end harness for Wine and the driver.
+"""Install speed under Wine: a packed, a stored and a one-small-file install
+against cmd's copy of the same bytes, with peak memory."""
+import argparse
 import os
 import statistics
 import subprocess
@@ -64,12 +67,16 @@ def real_files_blob(path):
     return path
 
 
-class PeakMemory:
-    """Samples VmHWM of the Linux process that runs a given Windows program."""
+class ProcessWatch:
+    """Samples VmHWM and the CPU time (user and system, all threads) of the
+    Linux process that runs a given Windows program. CPU time varies less than
+    wall time on a machine shared with other work."""
 
     def __init__(self, program_name):
         self.program_name = program_name.encode()
         self.peak_kib = 0
+        self.cpu_s = 0.0
+        self._ticks = os.sysconf("SC_CLK_TCK")
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._sample, daemon=True)
         self._thread.start()
@@ -85,6 +92,8 @@ class PeakMemory:
                     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
                         if line.startswith("VmHWM:"):
                             self.peak_kib = max(self.peak_kib, int(line.split()[1]))
+                    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+                    self.cpu_s = max(self.cpu_s, (int(fields[11]) + int(fields[12])) / self._ticks)
                 except OSError:
                     continue
             time.sleep(0.05)
@@ -92,33 +101,48 @@ class PeakMemory:
     def stop(self):
         self._stop.set()
         self._thread.join()
-        return self.peak_kib
+        return self.peak_kib, self.cpu_s
 
 
-def install(scenario, session, name, source, entry_name, compression=None):
-    """Installs one entry; returns (seconds from the click to message 156, peak KiB, installed path)."""
-    folder = session.drive_c(INSTALL_DIR)
-    subprocess.run(["rm", "-rf", str(folder)], check=True)
-    folder.mkdir(parents=True)
+def build(scenario, session, name, source, entry_name, compression=None):
+    """Packs one entry into an installer; returns its path."""
     header = {"title": "Install speed", "information": name,
               "defaultInstallDir": "CSIDL_PROGRAM_FILES\\Bench"}
     started = time.monotonic()
     installer = scenario.build(name, header, [{"source": str(source), "name": entry_name}], compression=compression)
     print(f"  {name}: pack build {time.monotonic() - started:.1f} s, "
           f"installer {(session.dir / f'{name}.exe').stat().st_size / MB:.1f} MB")
-    memory = PeakMemory(f"{name}.exe")
+    return installer
+
+
+def install_once(scenario, session, name, installer, entry_name):
+    """Installs one entry; returns (seconds from the click to message 156, peak KiB, CPU seconds, installed path)."""
+    folder = session.drive_c(INSTALL_DIR)
+    subprocess.run(["rm", "-rf", str(folder)], check=True)
+    folder.mkdir(parents=True)
+    watch = ProcessWatch(f"{name}.exe")
     steps = scenario.folder_choice_steps(INSTALL_DIR) + [
         ("window", 60000, scenario.messages[155]), ("press", "IDOK"),
         ("window", 900000, scenario.messages[156]), ("press", "IDOK"), ("exit", 60000)]
     transcript = scenario.run(installer, steps, name=name)
-    peak = memory.stop()
+    peak, cpu_s = watch.stop()
     if transcript.failure() or transcript.returncode != 0:
         raise RuntimeError(f"the {name} install did not complete:\n" + "\n".join(transcript.raw[-10:]))
     main = scenario.main_dialog(transcript)
     click = [e["ms"] for e in transcript.events if e["event"] == "press" and e["hwnd"] == main.hwnd][0]
     done = [e["ms"] for e in transcript.events
             if e["event"] == "dialog" and Dialog(e).box_text() == scenario.messages[156]][0]
-    return (done - click) / 1000.0, peak, folder / entry_name
+    return (done - click) / 1000.0, peak, cpu_s, folder / entry_name
+
+
+def install(scenario, session, name, source, entry_name, runs, compression=None):
+    """Builds the installer once and runs it `runs` times (the machine may be
+    shared): returns the shortest time, the highest peak, the least CPU time
+    of the whole process (start-up and dialogs included) and the installed path."""
+    installer = build(scenario, session, name, source, entry_name, compression)
+    results = [install_once(scenario, session, name, installer, entry_name) for _ in range(runs)]
+    print(f"  {name}: " + ", ".join(f"{seconds:.2f} s ({cpu_s:.2f} s CPU)" for seconds, _, cpu_s, _ in results))
+    return min(r[0] for r in results), max(r[1] for r in results), min(r[2] for r in results), results[-1][3]
 
 
 def wine_seconds(session, *command):
@@ -140,7 +164,17 @@ def copy_baseline(session, source):
     return min(times) - overhead, overhead
 
 
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--runs", type=int, default=1, help="installs of each package; the shortest time counts")
+    parser.add_argument("--packed-only", action="store_true",
+                        help="only the packed install: no stored, small-file or copy baselines")
+    return parser.parse_args()
+
+
 def main():
+    arguments = parse_arguments()
+    runs = max(1, arguments.runs)
     config = Config()
     if not (config.template / "system.reg").is_file():
         subprocess.run([sys.executable, str(ROOT / "tests/e2e/make_prefix_template.py")], check=True)
@@ -152,10 +186,17 @@ def main():
     print(f"Install speed: one entry of {size / MB:.1f} MB of real files (libraries, programs, documents)")
     with WineSession(config, "install_speed") as session:
         scenario = InstallerScenario(session, checks=None)
-        seconds, peak_big, installed = install(scenario, session, "bench-big", blob, "Data/real_files.bin")
+        seconds, peak_big, cpu_big, installed = install(scenario, session, "bench-big", blob, "Data/real_files.bin",
+                                                        runs)
         same = subprocess.run(["cmp", "-s", str(blob), str(installed)]).returncode == 0
-        stored_s, _, _ = install(scenario, session, "bench-stored", blob, "Data/real_files.bin", compression="store")
-        small_s, peak_small, _ = install(scenario, session, "bench-small", small, "small.txt")
+        if arguments.packed_only:
+            print(f"  installed file identical to the source: {'yes' if same else 'NO'}")
+            print(f"  installer: {seconds - PAUSE_S:.2f} s  {size / MB / (seconds - PAUSE_S):.1f} MB/s, "
+                  f"process CPU {cpu_big:.2f} s, peak memory {peak_big / 1024:.1f} MiB")
+            return
+        stored_s, _, cpu_stored, _ = install(scenario, session, "bench-stored", blob, "Data/real_files.bin", runs,
+                                 compression="store")
+        small_s, peak_small, cpu_small, _ = install(scenario, session, "bench-small", small, "small.txt", runs)
         copy_s, overhead = copy_baseline(session, blob)
         layout = PackageLayout((session.dir / "bench-big.exe").read_bytes())
 
@@ -179,6 +220,8 @@ def main():
     print(f"  one small file: {fixed:.2f} s from the click to message 156, pause left out: the fixed cost of a run")
     print(f"  installer less that fixed cost: {stream_s:.2f} s  {size / MB / stream_s:.1f} MB/s, "
           f"{stream_s / copy_s:.2f}x the copy")
+    print(f"  process CPU time (user + system, start-up included): packed {cpu_big:.2f} s, "
+          f"stored {cpu_stored:.2f} s, one small file {cpu_small:.2f} s")
     print()
     extra = peak_big - peak_small
     print(f"  peak memory (VmHWM): {peak_big / 1024:.1f} MiB with the big package, "

@@ -52,10 +52,36 @@ class RunTransaction {
   bool committed_ = false;
 };
 
-struct StreamBufferRelease {
-  void operator()(uint8_t* buffer) const { (void)FreeStreamBuffer(buffer); }
+// A block that grows to the largest size asked of it and is then reused:
+// chunks are mostly of one size, and under Wine every fresh block of
+// megabytes costs its pages again (the same bytes decode about a third slower
+// into new memory each time).
+class ReusedBlock {
+ public:
+  // False when the block cannot grow to size bytes; it then holds nothing.
+  [[nodiscard]] bool Reserve(uint32_t size) {
+    if (size <= capacity_ && data_) return true;
+    data_.reset();
+    capacity_ = 0;
+    data_.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    if (!data_) return false;
+    capacity_ = size;
+    return true;
+  }
+  uint8_t* get() const { return data_.get(); }
+  uint32_t capacity() const { return capacity_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  uint32_t capacity_ = 0;
 };
-using StreamBuffer = std::unique_ptr<uint8_t, StreamBufferRelease>;
+
+// What the chunk path keeps from one chunk to the next, for a whole run: the
+// chunk as read from the package, and its decoded bytes.
+struct ChunkBuffers {
+  ReusedBlock stored;
+  ReusedBlock decoded;
+};
 
 uint64_t StoredBytes(const FileEntry& entry) {
   uint64_t total = 0;
@@ -123,12 +149,16 @@ int CopyStoredChunk(InstallerEngine& engine, File& package, uint32_t size) {
   return 1;
 }
 
-int WriteDecodedChunk(InstallerEngine& engine, const uint8_t* stored, uint32_t storedSize) {
+int WriteDecodedChunk(InstallerEngine& engine, const uint8_t* stored, uint32_t storedSize, ReusedBlock& decoded) {
   UserInterface& ui = engine.platform.ui;
-  uint8_t* output = nullptr;
+  uint32_t decodedSize = 0;
+  DecodeResult result = ReadStreamDecodedSize(stored, storedSize, &decodedSize);
   uint32_t outputLength = 0;
-  const DecodeResult result = DecodeStream(stored, storedSize, &output, &outputLength, nullptr, 0);
-  const StreamBuffer decoded(output);
+  if (result == DecodeOk) {
+    result = decoded.Reserve(decodedSize)
+                 ? DecodeStreamInto(stored, storedSize, decoded.get(), decoded.capacity(), &outputLength, nullptr, 0)
+                 : DecodeNoMemory;
+  }
   switch (result) {
     case DecodeOk:
       if (WriteOutput(engine, decoded.get(), outputLength)) return 1;
@@ -148,11 +178,40 @@ int WriteDecodedChunk(InstallerEngine& engine, const uint8_t* stored, uint32_t s
   return 0;
 }
 
+int UnpackChunkWith(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize,
+                    ChunkBuffers& buffers) {
+  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
+  if (!engine.packageFile) return 0;
+  File& package = *engine.packageFile;
+  // A size beyond the end of the package is a damaged package, not a
+  // request to allocate that much.
+  uint64_t left = 0;
+  if (!BytesLeft(package, left) || storedSize > left) return 0;
+  if (unpackedSize == storedSize) return CopyStoredChunk(engine, package, storedSize);
+  if (!buffers.stored.Reserve(storedSize)) {
+    ShowMessageId(engine.platform.ui, msg::kNoMemory);
+    return 0;
+  }
+  if (!ReadExactly(package, buffers.stored.get(), storedSize)) return 0;
+  return WriteDecodedChunk(engine, buffers.stored.get(), storedSize, buffers.decoded);
+}
+
+int UnpackFileWith(InstallerEngine& engine, const FileEntry& entry, ChunkBuffers& buffers) {
+  for (const ChunkRecord& chunk : entry.chunks) {
+    if (!UnpackChunkWith(engine, entry, chunk.unpackedSize, chunk.storedSize, buffers)) return 0;
+    if (engine.progressDialog) {
+      engine.progressDialog->SetProgressPosition(engine.progressDone);
+      ++engine.progressDone;
+    }
+  }
+  return 1;
+}
+
 // Writes an entry that is due: folders, the file, its shortcut.
-int WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path) {
+int WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path, ChunkBuffers& buffers) {
   if (!PrepareOutputFile(engine, entry)) return ShowFileMessage(engine, msg::kCreateFailed, entry);
   if (engine.progressDialog) engine.progressDialog->SetProgressFile(engine.progressTotal, engine.outputPath);
-  if (!UnpackFile(engine, entry)) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  if (!UnpackFileWith(engine, entry, buffers)) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
   // Closed here, not at the next file, so that a failure to get the last
   // bytes onto the disk is seen.
   const bool closed = engine.outputFile->Close();
@@ -177,7 +236,7 @@ int KeepEntry(InstallerEngine& engine, const FileEntry& entry, const std::string
   return 1;
 }
 
-int InstallEntry(InstallerEngine& engine, const FileEntry& entry) {
+int InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkBuffers& buffers) {
   if (entry.flags & ENTRY_SKIP_DATA) return PassOverChunks(engine, entry);
   const std::string path = engine.installDir + entry.name;
   FileStatus status;
@@ -187,11 +246,11 @@ int InstallEntry(InstallerEngine& engine, const FileEntry& entry) {
       ShowSystemError(engine.platform, engine.platform.files.LastError());
       return ShowFileMessage(engine, msg::kCreateFailed, entry);
     case Presence::Missing:
-      return WriteEntry(engine, entry, path);
+      return WriteEntry(engine, entry, path, buffers);
     case Presence::Present:
       break;
   }
-  return entry.size != 0 ? WriteEntry(engine, entry, path) : KeepEntry(engine, entry, path);
+  return entry.size != 0 ? WriteEntry(engine, entry, path, buffers) : KeepEntry(engine, entry, path);
 }
 
 // Every path whose file the run may keep aside, for restoring the copies a
@@ -237,32 +296,13 @@ void CleanUpAfterKilledRun(InstallerEngine& engine) {
 }  // namespace
 
 int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
-  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
-  if (!engine.packageFile) return 0;
-  File& package = *engine.packageFile;
-  // A size beyond the end of the package is a damaged package, not a
-  // request to allocate that much.
-  uint64_t left = 0;
-  if (!BytesLeft(package, left) || storedSize > left) return 0;
-  if (unpackedSize == storedSize) return CopyStoredChunk(engine, package, storedSize);
-  const std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[storedSize == 0 ? 1 : storedSize]);
-  if (!stored) {
-    ShowMessageId(engine.platform.ui, msg::kNoMemory);
-    return 0;
-  }
-  if (!ReadExactly(package, stored.get(), storedSize)) return 0;
-  return WriteDecodedChunk(engine, stored.get(), storedSize);
+  ChunkBuffers buffers;
+  return UnpackChunkWith(engine, entry, unpackedSize, storedSize, buffers);
 }
 
 int UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
-  for (const ChunkRecord& chunk : entry.chunks) {
-    if (!UnpackChunk(engine, entry, chunk.unpackedSize, chunk.storedSize)) return 0;
-    if (engine.progressDialog) {
-      engine.progressDialog->SetProgressPosition(engine.progressDone);
-      ++engine.progressDone;
-    }
-  }
-  return 1;
+  ChunkBuffers buffers;
+  return UnpackFileWith(engine, entry, buffers);
 }
 
 int RunInstall(InstallerEngine& engine) {
@@ -274,8 +314,9 @@ int RunInstall(InstallerEngine& engine) {
   CleanUpAfterKilledRun(engine);
   RunTransaction transaction(engine);
   if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return 0;
+  ChunkBuffers buffers;
   for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
-    if (!InstallEntry(engine, engine.entries[i])) return 0;
+    if (!InstallEntry(engine, engine.entries[i], buffers)) return 0;
     if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();  // the file's last position, for the pause
     engine.platform.system.Sleep(engine.entryPauseMilliseconds);
   }

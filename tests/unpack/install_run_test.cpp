@@ -233,6 +233,31 @@ TEST(InstallRun, ChunkKindsFollowTheirSizesAndTheStreamHeader) {
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\empty.bin"), "");
 }
 
+// The run keeps its chunk buffers from chunk to chunk and file to file: a
+// chunk smaller than the one before gets only its own bytes, a larger one
+// its whole length.
+TEST(InstallRun, PackedChunksOfAnySizeFollowEachOtherAcrossFiles) {
+  auto text = [](std::size_t size, char seed) {
+    std::string t(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) t[i] = static_cast<char>(seed + (i * i / 7) % 23);
+    return t;
+  };
+  const std::string a = text(5000, 'a'), b = text(100, 'b'), c = text(20000, 'c'), d = text(700, 'd');
+  InstallFixture f;
+  f.Load(std::move(PackageBuilder()
+                       .Entry("first.bin")
+                       .Chunk(uint32_t(a.size()), Packed(a))
+                       .Chunk(uint32_t(b.size()), Packed(b))
+                       .Chunk(uint32_t(c.size()), Packed(c))
+                       .Entry("second.bin")
+                       .Chunk(uint32_t(d.size()), Packed(d))
+                       .Chunk(9, ToBytes("raw"))
+                       .Chunk(uint32_t(b.size()), Packed(b))));
+  ASSERT_EQ(RunInstall(f.engine), 1);
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\first.bin"), a + b + c);
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\second.bin"), d + "raw" + b);
+}
+
 TEST(InstallRun, ProgressUsesTheFull32BitRange) {
   InstallFixture f;
   const std::string content(70000, 'x');
