@@ -12,6 +12,10 @@
 struct ByteRun {
   uint32_t start;
   uint32_t end;  // one past the last byte; the run is as long as it gets
+  // Where in the list of the same byte value the nearest earlier run that is
+  // longer than this one is; -1 for none. A search for runs of some length
+  // hops over every shorter one in one step.
+  int32_t longerBefore;
 };
 
 inline constexpr uint32_t kMinRun = 3;

@@ -15,6 +15,11 @@ namespace {
 
 constexpr unsigned kMinHashBits = 10;
 constexpr unsigned kMaxHashBits = 16;
+// A candidate of this many bytes or more may lead to a shorter chain; how
+// many of its offsets are weighed for that.
+constexpr uint32_t kSwapMin = 5;
+constexpr std::size_t kSwapScan = 32;
+constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -146,33 +151,102 @@ void MatchFinder::ForEachRunMatch(std::size_t position, Visit visit, uint32_t ma
   }
 }
 
+// The same answer as the last match ForEachRunMatch gives, without stepping
+// through every earlier run and every length. Until a candidate holds all r
+// bytes of the run, a run can only do better when it holds best + 1 bytes,
+// so the search hops over shorter runs. After that a better candidate must
+// match on past its run: its r bytes end with two bytes of the value and the
+// byte after the run here, so it lies on the chains of the position r - 2 on,
+// which are much shorter than the list of runs of a common value (zeros).
+Match MatchFinder::LongestInRuns(std::size_t position) const {
+  const uint8_t value = data_[position];
+  const std::span<const ByteRun> runs = runs_.RunsOf(value);
+  const std::ptrdiff_t own = runs_.IndexAt(value, position);
+  const uint32_t limit = MaxLengthAt(position);
+  const uint32_t r = uint32_t(std::min<std::size_t>(runs[own].end - position, limit));
+  Match best;
+  if (runs[own].start < position) best = {r, 1};
+  const std::size_t windowStart = position > maxDistance_ ? position - maxDistance_ : 0;
+  for (std::ptrdiff_t i = own - 1; best.length < r; --i) {
+    const uint32_t useful = std::max(best.length + 1, kMinMatch);
+    while (i >= 0 && runs[i].end - runs[i].start < useful) i = runs[i].longerBefore;
+    if (i < 0 || runs[i].end <= windowStart) return best;
+    const std::size_t end = runs[i].end;
+    const uint32_t inWindow = uint32_t(end - std::max<std::size_t>(runs[i].start, windowStart));
+    if (inWindow >= r) {
+      best = {r + MatchLength(end, position + r, limit - r), uint32_t(position - (end - r))};
+    } else if (inWindow >= useful) {
+      best = {inWindow, uint32_t(position - (end - inWindow))};
+    }
+  }
+  if (best.length < limit) {
+    // Here r < limit, so the run ends before the data does and before the
+    // byte r on, which is not the value.
+    const uint32_t offset = r - 2;
+    const Chains& chains = best.length == r ? three_ : four_;
+    const int64_t newest = int64_t(chains.head[Hash(chains, position + offset)]) - 1;
+    ImproveAlong(chains, newest, offset, position, limit, best);
+  }
+  return best;
+}
+
+void MatchFinder::ImproveAlong(const Chains& startChains, int64_t newest, uint32_t offset, std::size_t position,
+                               uint32_t limit, Match& best) const {
+  const uint8_t* here = data_ + position;
+  const int64_t oldest = position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
+  const uint32_t mask = windowMask_;
+  const uint16_t* previous = startChains.previous.data();
+  const uint16_t* const fourSteps = four_.previous.data();
+  uint32_t bar = best.length;
+  int64_t onChain = newest;
+  for (; onChain >= oldest + int64_t(offset); onChain -= previous[std::size_t(onChain) & mask]) {
+    const std::size_t candidate = std::size_t(onChain) - offset;
+    if (data_[candidate + bar] != here[bar]) continue;
+    const uint32_t length = MatchLength(candidate, position, limit);
+    if (length > bar) {
+      best = {length, uint32_t(position - candidate)};
+      bar = length;
+      if (bar >= limit) return;
+    }
+    if (length < kSwapMin) continue;
+    // Every better candidate shares each 4 bytes this one shares with the
+    // position: follow the 4-byte chain at the offset that steps back
+    // farthest from here. Offsets where the position starts a run are on no
+    // chain, nor are those that would reach the position itself.
+    const uint32_t last = std::min<std::size_t>({length - 4, position - candidate - 1, kSwapScan});
+    uint32_t farthest = previous[std::size_t(onChain) & mask];
+    uint32_t chosen = kNoOffset;
+    for (uint32_t k = 0; k <= last; ++k) {
+      if (here[k] == here[k + 1] && here[k + 1] == here[k + 2]) continue;
+      const uint32_t step = fourSteps[(candidate + k) & mask];
+      if (step > farthest) {
+        farthest = step;
+        chosen = k;
+      }
+    }
+    if (chosen != kNoOffset) {
+      previous = fourSteps;
+      offset = chosen;
+      onChain = int64_t(candidate + chosen);
+    }
+  }
+}
+
 Match MatchFinder::Longest(std::size_t position, uint32_t longerThan) {
   Match best;
   const uint32_t limit = size_ - position < kMinMatch ? 0 : MaxLengthAt(position);
   if (limit <= longerThan) return best;
   if (StartsWithRun(position)) {
-    ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
-      best = {length, distance};
-      return true;
-    }, 0xFFFFFFFF);
+    best = LongestInRuns(position);
     return best.length > longerThan ? best : Match{};
   }
-  const uint8_t* here = data_ + position;
-  // Every match of 4 bytes or more is on the 4-byte chain. Starting from the
-  // bar, a candidate must agree with the byte just past the best length so
-  // far before the whole comparison is worth it.
-  uint32_t bar = std::max(longerThan, kMinMatch);
+  // Every match of 4 bytes or more is on the 4-byte chain.
   if (limit >= 4) {
-    ForEachCandidate(four_, position, [&](uint32_t candidate) {
-      if (data_[candidate + bar] != here[bar]) return true;
-      const uint32_t length = MatchLength(candidate, position, limit);
-      if (length > bar) {
-        best = {length, uint32_t(position - candidate)};
-        bar = length;
-      }
-      return bar < limit;
-    });
-    if (best.length != 0 || longerThan >= kMinMatch) return best;
+    best.length = std::max(longerThan, kMinMatch);
+    ImproveAlong(four_, int64_t(four_.head[Hash(four_, position)]) - 1, 0, position, limit, best);
+    if (best.distance != 0) return best;
+    best = {};
+    if (longerThan >= kMinMatch) return best;
   }
   // None of 4 bytes: the nearest of 3 bytes is the answer.
   const uint32_t nearest = NearestOfThree(position);

@@ -75,6 +75,16 @@ class MatchFinder {
   // its length, from at most maxRuns earlier runs; visit returns false to stop.
   template <typename Visit>
   void ForEachRunMatch(std::size_t position, Visit visit, uint32_t maxRuns) const;
+  // The longest match, nearest of equally long, at a position that starts
+  // with a run.
+  Match LongestInRuns(std::size_t position) const;
+  // Walks a chain nearest first from `newest`, a position `offset` bytes past
+  // its candidate, and raises `best` (length: the bar to beat, distance 0 if
+  // none yet) to the longest match, the nearest of equally long. Switches to
+  // a shorter chain where a candidate shows one that holds every better
+  // candidate.
+  void ImproveAlong(const Chains& chains, int64_t newest, uint32_t offset, std::size_t position, uint32_t limit,
+                    Match& best) const;
 
   const uint8_t* data_;
   std::size_t size_;
