@@ -39,31 +39,41 @@ MatchFinder::MatchFinder(const uint8_t* data, std::size_t size, uint32_t maxDist
 
 uint32_t MatchFinder::Hash(const Chains& chains, std::size_t position) const {
   const uint8_t* p = data_ + position;
-  uint32_t prefix = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  if (chains.prefix == 4) prefix = prefix << 8 | p[3];
-  return (prefix * 2654435761u) >> (32 - hashBits_);
+  const uint32_t prefix = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  return chains.prefix == 4 ? HashOfFour(prefix | uint32_t(p[3]) << 24) : HashOfThree(prefix);
 }
+
+uint32_t MatchFinder::HashOfThree(uint32_t bytes) const { return (bytes * 2654435761u) >> (32 - hashBits_); }
+
+uint32_t MatchFinder::HashOfFour(uint32_t bytes) const { return (bytes * 2246822519u) >> (32 - hashBits_); }
 
 bool MatchFinder::StartsWithRun(std::size_t position) const {
   const uint8_t* p = data_ + position;
   return p[0] == p[1] && p[1] == p[2];
 }
 
-void MatchFinder::Insert(Chains& chains, std::size_t position) {
+void MatchFinder::Link(Chains& chains, uint32_t hash, std::size_t position) {
   static_assert(kMaxWideDistance < kNoStep);
-  const uint32_t hash = Hash(chains, position);
+  // With no position before (0), the step leads before the start, or out of
+  // the window when capped: the chain ends either way.
   const uint32_t newest = chains.head[hash];
-  const std::size_t step = newest == 0 ? kNoStep : position + 1 - newest;
-  chains.previous[position & windowMask_] = uint16_t(std::min<std::size_t>(step, kNoStep));
+  chains.previous[position & windowMask_] = uint16_t(std::min<std::size_t>(position + 1 - newest, kNoStep));
   chains.head[hash] = uint32_t(position + 1);
 }
 
 void MatchFinder::InsertUpTo(std::size_t position) {
   const std::size_t last = std::min(position, size_ >= kMinMatch ? size_ - kMinMatch + 1 : 0);
+  // Where 4 bytes are there to read, one load serves the run test and both hashes.
+  const std::size_t lastOfFour = std::min(last, size_ >= 4 ? size_ - 3 : 0);
+  for (; inserted_ < lastOfFour; ++inserted_) {
+    const uint8_t* p = data_ + inserted_;
+    const uint32_t bytes = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    if (((bytes ^ bytes >> 8) & 0xFFFF) == 0) continue;  // a run starts here
+    Link(three_, HashOfThree(bytes & 0xFFFFFF), inserted_);
+    Link(four_, HashOfFour(bytes), inserted_);
+  }
   for (; inserted_ < last; ++inserted_) {
-    if (StartsWithRun(inserted_)) continue;
-    Insert(three_, inserted_);
-    if (size_ - inserted_ >= 4) Insert(four_, inserted_);
+    if (!StartsWithRun(inserted_)) Link(three_, Hash(three_, inserted_), inserted_);
   }
   inserted_ = std::max(inserted_, position);
 }
@@ -232,6 +242,20 @@ void MatchFinder::ImproveAlong(const Chains& startChains, int64_t newest, uint32
   }
 }
 
+void MatchFinder::ImproveNearest(std::size_t position, uint32_t count, uint32_t limit, Match& best) const {
+  const uint8_t* here = data_ + position;
+  const std::size_t farthest = std::min<std::size_t>({count, position, maxDistance_});
+  for (std::size_t distance = 1; distance <= farthest; ++distance) {
+    const std::size_t candidate = position - distance;
+    if (data_[candidate + best.length] != here[best.length]) continue;
+    const uint32_t length = MatchLength(candidate, position, limit);
+    if (length > best.length) {
+      best = {length, uint32_t(distance)};
+      if (length >= limit) return;
+    }
+  }
+}
+
 Match MatchFinder::Longest(std::size_t position, uint32_t longerThan) {
   Match best;
   const uint32_t limit = size_ - position < kMinMatch ? 0 : MaxLengthAt(position);
@@ -243,7 +267,17 @@ Match MatchFinder::Longest(std::size_t position, uint32_t longerThan) {
   // Every match of 4 bytes or more is on the 4-byte chain.
   if (limit >= 4) {
     best.length = std::max(longerThan, kMinMatch);
-    ImproveAlong(four_, int64_t(four_.head[Hash(four_, position)]) - 1, 0, position, limit, best);
+    // A match longer than the bar shares the last 4 bytes up to the byte past
+    // the bar, which are far rarer than the first 4 where this position
+    // repeats what the one before matched. Candidates nearer than that offset
+    // are not on its chain yet: they are tried one by one.
+    uint32_t offset = best.length - 3;
+    while (offset > 0 && StartsWithRun(position + offset)) --offset;
+    if (offset > 0) {
+      ImproveNearest(position, offset, limit, best);
+      if (best.length >= limit) return best;
+    }
+    ImproveAlong(four_, int64_t(four_.head[Hash(four_, position + offset)]) - 1, offset, position, limit, best);
     if (best.distance != 0) return best;
     best = {};
     if (longerThan >= kMinMatch) return best;

@@ -58,7 +58,11 @@ class MatchFinder {
   };
 
   uint32_t Hash(const Chains& chains, std::size_t position) const;
-  void Insert(Chains& chains, std::size_t position);
+  // bytes: the first 3 or 4 bytes at a position, the first in the low bits.
+  uint32_t HashOfThree(uint32_t bytes) const;
+  uint32_t HashOfFour(uint32_t bytes) const;
+  // Makes `position` the newest of its hash on the chains.
+  void Link(Chains& chains, uint32_t hash, std::size_t position);
   bool StartsWithRun(std::size_t position) const;
   uint32_t MaxLengthAt(std::size_t position) const;
   uint32_t MatchLength(std::size_t candidate, std::size_t position, uint32_t limit) const;
@@ -78,6 +82,9 @@ class MatchFinder {
   // The longest match, nearest of equally long, at a position that starts
   // with a run.
   Match LongestInRuns(std::size_t position) const;
+  // Tries the candidates 1 to `count` bytes back, nearest first, as
+  // ImproveAlong does.
+  void ImproveNearest(std::size_t position, uint32_t count, uint32_t limit, Match& best) const;
   // Walks a chain nearest first from `newest`, a position `offset` bytes past
   // its candidate, and raises `best` (length: the bar to beat, distance 0 if
   // none yet) to the longest match, the nearest of equally long. Switches to
