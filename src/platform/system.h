@@ -1,11 +1,14 @@
 // Process-wide services: version and free-space queries (with the run-time
-// lookups that the Windows 95 family needs), sleeping, starting a program and
-// the system's texts for error codes.
+// lookups that the Windows 95 family needs), sleeping, starting a program, the
+// system's texts for error codes and a worker thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/worker_thread.h"
 
 struct OsVersion {
   uint32_t platformId = 0;
@@ -39,4 +42,7 @@ class System {
                             const std::string& currentDirectory) = 0;
   // FormatMessageA from the system; empty when the code has no text.
   virtual std::string FormatSystemError(uint32_t code) = 0;
+  // A thread of its own for background jobs; null when none can be started,
+  // and then the caller does the work itself.
+  virtual std::unique_ptr<WorkerThread> StartWorkerThread() { return nullptr; }
 };

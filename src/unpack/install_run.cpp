@@ -5,15 +5,14 @@
 #include "unpack/install_run.h"
 
 #include <memory>
-#include <new>
 
 #include "ui/show_message.h"
 #include "uninstall/shortcuts.h"
 #include "uninstall/uninstall_list.h"
+#include "unpack/chunk_pipeline.h"
 #include "unpack/file_presence.h"
 #include "unpack/installed_items_removal.h"
 #include "unpack/output_file_preparation.h"
-#include "unpack/stream_decoder.h"
 #include "unpack/system_error_message.h"
 
 namespace {
@@ -52,37 +51,6 @@ class RunTransaction {
   bool committed_ = false;
 };
 
-// A block that grows to the largest size asked of it and is then reused:
-// chunks are mostly of one size, and under Wine every fresh block of
-// megabytes costs its pages again (the same bytes decode about a third slower
-// into new memory each time).
-class ReusedBlock {
- public:
-  // False when the block cannot grow to size bytes; it then holds nothing.
-  [[nodiscard]] bool Reserve(uint32_t size) {
-    if (size <= capacity_ && data_) return true;
-    data_.reset();
-    capacity_ = 0;
-    data_.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    if (!data_) return false;
-    capacity_ = size;
-    return true;
-  }
-  uint8_t* get() const { return data_.get(); }
-  uint32_t capacity() const { return capacity_; }
-
- private:
-  std::unique_ptr<uint8_t[]> data_;
-  uint32_t capacity_ = 0;
-};
-
-// What the chunk path keeps from one chunk to the next, for a whole run: the
-// chunk as read from the package, and its decoded bytes.
-struct ChunkBuffers {
-  ReusedBlock stored;
-  ReusedBlock decoded;
-};
-
 uint64_t StoredBytes(const FileEntry& entry) {
   uint64_t total = 0;
   for (const ChunkRecord& chunk : entry.chunks) total += chunk.storedSize;
@@ -103,115 +71,24 @@ int PassOverChunks(InstallerEngine& engine, const FileEntry& entry) {
   return 1;
 }
 
-// Reads exactly size bytes; false on an error or when the package ends first.
-bool ReadExactly(File& file, uint8_t* buffer, uint32_t size) {
-  uint32_t total = 0;
-  while (total < size) {
-    uint32_t got = 0;
-    if (!file.Read(buffer + total, size - total, got) || got == 0) return false;
-    total += got;
-  }
-  return true;
-}
-
-// Bytes left in the package after its current position; false when unknown.
-bool BytesLeft(File& file, uint64_t& left) {
-  uint64_t position = 0, length = 0;
-  if (!file.Position(position) || !file.Length(length)) return false;
-  left = position < length ? length - position : 0;
-  return true;
-}
-
-bool WriteOutput(InstallerEngine& engine, const uint8_t* data, uint32_t size) {
-  return engine.outputFile && engine.outputFile->Write(data, size);
-}
-
-// A stored chunk goes through a small buffer: it never needs to be whole in
-// memory, and under Wine reading megabytes into fresh memory at once is several
-// times slower than the same bytes in pieces.
-int CopyStoredChunk(InstallerEngine& engine, File& package, uint32_t size) {
-  constexpr uint32_t kPiece = 64 * 1024;
-  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPiece]);
-  if (!buffer) {
-    ShowMessageId(engine.platform.ui, msg::kNoMemory);
-    return 0;
-  }
-  uint32_t done = 0;
-  do {  // an empty chunk too is one write, which needs an output file
-    const uint32_t piece = size - done < kPiece ? size - done : kPiece;
-    if (!ReadExactly(package, buffer.get(), piece)) return 0;
-    if (!WriteOutput(engine, buffer.get(), piece)) {
-      ShowMessageId(engine.platform.ui, msg::kWriteStoredFailed);
+// Every chunk of the entry, the last one written before it returns.
+int UnpackFileWith(const FileEntry& entry, ChunkPipeline& pipeline) {
+  for (const ChunkRecord& chunk : entry.chunks) {
+    if (!pipeline.Unpack(chunk.unpackedSize, chunk.storedSize)) {
+      pipeline.Abandon();
       return 0;
     }
-    done += piece;
-  } while (done < size);
-  return 1;
-}
-
-int WriteDecodedChunk(InstallerEngine& engine, const uint8_t* stored, uint32_t storedSize, ReusedBlock& decoded) {
-  UserInterface& ui = engine.platform.ui;
-  uint32_t decodedSize = 0;
-  DecodeResult result = ReadStreamDecodedSize(stored, storedSize, &decodedSize);
-  uint32_t outputLength = 0;
-  if (result == DecodeOk) {
-    result = decoded.Reserve(decodedSize)
-                 ? DecodeStreamInto(stored, storedSize, decoded.get(), decoded.capacity(), &outputLength, nullptr, 0)
-                 : DecodeNoMemory;
   }
-  switch (result) {
-    case DecodeOk:
-      if (WriteOutput(engine, decoded.get(), outputLength)) return 1;
-      ShowMessageId(ui, msg::kWriteDecodedFailed);
-      return 0;
-    case DecodeNotPacked:  // sizes differ but no stream magic: the bytes are the file's
-      if (WriteOutput(engine, stored, storedSize)) return 1;
-      ShowMessageId(ui, msg::kWriteDecodedFailed);
-      return 0;
-    case DecodeNoMemory:
-      ShowMessageId(ui, msg::kNoMemory);
-      return 0;
-    case DecodeInvalid:
-      ShowMessageId(ui, msg::kInternalError);
-      return 0;
-  }
+  if (pipeline.Finish()) return 1;
+  pipeline.Abandon();
   return 0;
 }
 
-int UnpackChunkWith(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize,
-                    ChunkBuffers& buffers) {
-  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
-  if (!engine.packageFile) return 0;
-  File& package = *engine.packageFile;
-  // A size beyond the end of the package is a damaged package, not a
-  // request to allocate that much.
-  uint64_t left = 0;
-  if (!BytesLeft(package, left) || storedSize > left) return 0;
-  if (unpackedSize == storedSize) return CopyStoredChunk(engine, package, storedSize);
-  if (!buffers.stored.Reserve(storedSize)) {
-    ShowMessageId(engine.platform.ui, msg::kNoMemory);
-    return 0;
-  }
-  if (!ReadExactly(package, buffers.stored.get(), storedSize)) return 0;
-  return WriteDecodedChunk(engine, buffers.stored.get(), storedSize, buffers.decoded);
-}
-
-int UnpackFileWith(InstallerEngine& engine, const FileEntry& entry, ChunkBuffers& buffers) {
-  for (const ChunkRecord& chunk : entry.chunks) {
-    if (!UnpackChunkWith(engine, entry, chunk.unpackedSize, chunk.storedSize, buffers)) return 0;
-    if (engine.progressDialog) {
-      engine.progressDialog->SetProgressPosition(engine.progressDone);
-      ++engine.progressDone;
-    }
-  }
-  return 1;
-}
-
 // Writes an entry that is due: folders, the file, its shortcut.
-int WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path, ChunkBuffers& buffers) {
+int WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path, ChunkPipeline& pipeline) {
   if (!PrepareOutputFile(engine, entry)) return ShowFileMessage(engine, msg::kCreateFailed, entry);
   if (engine.progressDialog) engine.progressDialog->SetProgressFile(engine.progressTotal, engine.outputPath);
-  if (!UnpackFileWith(engine, entry, buffers)) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  if (!UnpackFileWith(entry, pipeline)) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
   // Closed here, not at the next file, so that a failure to get the last
   // bytes onto the disk is seen.
   const bool closed = engine.outputFile->Close();
@@ -236,7 +113,7 @@ int KeepEntry(InstallerEngine& engine, const FileEntry& entry, const std::string
   return 1;
 }
 
-int InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkBuffers& buffers) {
+int InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkPipeline& pipeline) {
   if (entry.flags & ENTRY_SKIP_DATA) return PassOverChunks(engine, entry);
   const std::string path = engine.installDir + entry.name;
   FileStatus status;
@@ -246,11 +123,11 @@ int InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkBuffers& 
       ShowSystemError(engine.platform, engine.platform.files.LastError());
       return ShowFileMessage(engine, msg::kCreateFailed, entry);
     case Presence::Missing:
-      return WriteEntry(engine, entry, path, buffers);
+      return WriteEntry(engine, entry, path, pipeline);
     case Presence::Present:
       break;
   }
-  return entry.size != 0 ? WriteEntry(engine, entry, path, buffers) : KeepEntry(engine, entry, path);
+  return entry.size != 0 ? WriteEntry(engine, entry, path, pipeline) : KeepEntry(engine, entry, path);
 }
 
 // Every path whose file the run may keep aside, for restoring the copies a
@@ -296,13 +173,14 @@ void CleanUpAfterKilledRun(InstallerEngine& engine) {
 }  // namespace
 
 int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
-  ChunkBuffers buffers;
-  return UnpackChunkWith(engine, entry, unpackedSize, storedSize, buffers);
+  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
+  ChunkPipeline pipeline(engine, nullptr, ChunkProgress::Silent);
+  return pipeline.Unpack(unpackedSize, storedSize) ? pipeline.Finish() : 0;
 }
 
 int UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
-  ChunkBuffers buffers;
-  return UnpackFileWith(engine, entry, buffers);
+  ChunkPipeline pipeline(engine, nullptr, ChunkProgress::MovesBar);
+  return UnpackFileWith(entry, pipeline);
 }
 
 int RunInstall(InstallerEngine& engine) {
@@ -314,9 +192,10 @@ int RunInstall(InstallerEngine& engine) {
   CleanUpAfterKilledRun(engine);
   RunTransaction transaction(engine);
   if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return 0;
-  ChunkBuffers buffers;
+  // One pipeline for the run: its blocks keep their size from file to file.
+  ChunkPipeline pipeline(engine, engine.platform.system.StartWorkerThread(), ChunkProgress::MovesBar);
   for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
-    if (!InstallEntry(engine, engine.entries[i], buffers)) return 0;
+    if (!InstallEntry(engine, engine.entries[i], pipeline)) return 0;
     if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();  // the file's last position, for the pause
     engine.platform.system.Sleep(engine.entryPauseMilliseconds);
   }

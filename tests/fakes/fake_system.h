@@ -1,6 +1,7 @@
 // Process-wide services for unit tests: a scripted version and free space, a
-// recorder of pauses and started programs, and system error texts that name
-// their code ("system error 32"), so a test sees which error was shown.
+// recorder of pauses and started programs, system error texts that name
+// their code ("system error 32"), so a test sees which error was shown, and
+// worker threads that run their jobs on the caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fake_worker_thread.h"
 #include "platform/system.h"
 
 class FakeSystem : public System {
@@ -20,6 +22,8 @@ class FakeSystem : public System {
   std::optional<ClassicDiskSpace> freeSpaceClassic;  // empty: call failed
   bool startProcessSucceeds = true;
   std::set<uint32_t> codesWithoutText;  // FormatSystemError gives "" for these
+  // How the worker threads it gives run their jobs; empty: it gives none.
+  std::optional<FakeWorkerMode> workerMode = FakeWorkerMode::RunsAtWait;
 
   // Records.
   std::vector<std::string> extendedQueries;  // roots asked through FreeBytesExtended
@@ -31,6 +35,7 @@ class FakeSystem : public System {
     std::string currentDirectory;
   };
   std::vector<StartedProcess> startedProcesses;
+  int workerJobsRun = 0;
 
   std::optional<OsVersion> GetVersion() override { return version; }
   bool IsWindows2000OrLater() override { return windows2000OrLater; }
@@ -40,6 +45,10 @@ class FakeSystem : public System {
   bool StartProcess(const std::string& module, const std::string& commandLine,
                     const std::string& currentDirectory) override;
   std::string FormatSystemError(uint32_t code) override;
+  std::unique_ptr<WorkerThread> StartWorkerThread() override {
+    if (!workerMode) return nullptr;
+    return std::make_unique<FakeWorkerThread>(*workerMode, &workerJobsRun);
+  }
 
   // The text FormatSystemError gives for code.
   static std::string ErrorText(uint32_t code);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_worker_thread.h"
 
 namespace {
 constexpr DWORD kVersionInfoSize = 148;    // OSVERSIONINFOA
@@ -103,3 +104,5 @@ std::string Win32System::FormatSystemError(uint32_t code) {
   if (length == 0 || text == nullptr) return {};
   return std::string(text, length);
 }
+
+std::unique_ptr<WorkerThread> Win32System::StartWorkerThread() { return Win32WorkerThread::Create(); }

@@ -15,4 +15,5 @@ class Win32System final : public System {
   bool StartProcess(const std::string& module, const std::string& commandLine,
                     const std::string& currentDirectory) override;
   std::string FormatSystemError(uint32_t code) override;
+  std::unique_ptr<WorkerThread> StartWorkerThread() override;
 };
