@@ -2,6 +2,7 @@
 #include "tools/pack/byte_runs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,11 +19,23 @@ void LinkLongerRuns(std::vector<ByteRun>& runs, std::vector<int32_t>& open) {
   }
 }
 
+// Whether any of the 8 positions from p holds the same byte as the one after it.
+bool AnyEqualNeighbours(const uint8_t* p) {
+  uint64_t here, next;
+  std::memcpy(&here, p, 8);
+  std::memcpy(&next, p + 1, 8);
+  const uint64_t same = here ^ next;  // a zero byte where neighbours are equal
+  return ((same - 0x0101010101010101u) & ~same & 0x8080808080808080u) != 0;
+}
+
 }  // namespace
 
 ByteRuns::ByteRuns(const uint8_t* data, std::size_t size) {
   std::size_t start = 0;
   while (start < size) {
+    // Where no two of 9 bytes side by side are equal, no run starts in the
+    // first 8, nor does one go on past them: skip them at once.
+    while (size - start >= 9 && !AnyEqualNeighbours(data + start)) start += 8;
     std::size_t end = start + 1;
     while (end < size && data[end] == data[start]) ++end;
     if (end - start >= kMinRun) runs_[data[start]].push_back({uint32_t(start), uint32_t(end), -1});

@@ -12,13 +12,11 @@ std::vector<StreamToken> ParseLazy(const uint8_t* data, std::size_t size) {
   Match current;  // no match at the start: nothing lies before it
   while (position < size) {
     if (current.length >= kMinMatch) {
-      finder.InsertUpTo(position + 1);
       // Only a strictly longer match one on matters.
       const Match next = finder.Longest(position + 1, current.length);
       if (next.length <= current.length) {
         tokens.push_back({current.length, current.distance});
         position += current.length;
-        finder.InsertUpTo(position);
         current = finder.Longest(position);
         continue;
       }
@@ -29,7 +27,6 @@ std::vector<StreamToken> ParseLazy(const uint8_t* data, std::size_t size) {
     }
     tokens.push_back({1, 0});
     ++position;
-    finder.InsertUpTo(position);
     current = finder.Longest(position);
   }
   return tokens;

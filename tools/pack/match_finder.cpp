@@ -15,6 +15,7 @@ namespace {
 
 constexpr unsigned kMinHashBits = 10;
 constexpr unsigned kMaxHashBits = 16;
+constexpr uint32_t kHashFactor = 2654435761u;
 // A candidate of this many bytes or more may lead to a shorter chain; how
 // many of its offsets are weighed for that.
 constexpr uint32_t kSwapMin = 5;
@@ -28,6 +29,8 @@ MatchFinder::MatchFinder(const uint8_t* data, std::size_t size, uint32_t maxDist
       size_(size),
       runs_(data, size),
       hashBits_(std::clamp(unsigned(std::bit_width(size)), kMinHashBits, kMaxHashBits)),
+      endOfThrees_(size >= 3 ? size - 2 : 0),
+      endOfFours_(size >= 4 ? size - 3 : 0),
       maxDistance_(std::min(maxDistance, kMaxWideDistance)),
       // The ring holds every position within the maximum distance, or all of a smaller input.
       windowMask_(uint32_t(std::min(std::bit_ceil(std::size_t(maxDistance_) + 1),
@@ -39,43 +42,53 @@ MatchFinder::MatchFinder(const uint8_t* data, std::size_t size, uint32_t maxDist
 
 uint32_t MatchFinder::Hash(const Chains& chains, std::size_t position) const {
   const uint8_t* p = data_ + position;
-  const uint32_t prefix = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-  return chains.prefix == 4 ? HashOfFour(prefix | uint32_t(p[3]) << 24) : HashOfThree(prefix);
+  const uint32_t prefix = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  return chains.prefix == 4 ? HashOf(prefix << 8 | p[3]) : HashOf(prefix);
 }
 
-uint32_t MatchFinder::HashOfThree(uint32_t bytes) const { return (bytes * 2654435761u) >> (32 - hashBits_); }
-
-uint32_t MatchFinder::HashOfFour(uint32_t bytes) const { return (bytes * 2246822519u) >> (32 - hashBits_); }
+// The best level walks a bounded number of candidates, collisions included,
+// so its streams depend on this function: it stays as it was.
+uint32_t MatchFinder::HashOf(uint32_t prefix) const { return (prefix * kHashFactor) >> (32 - hashBits_); }
 
 bool MatchFinder::StartsWithRun(std::size_t position) const {
   const uint8_t* p = data_ + position;
   return p[0] == p[1] && p[1] == p[2];
 }
 
-void MatchFinder::Link(Chains& chains, uint32_t hash, std::size_t position) {
+void MatchFinder::InsertUpTo(std::size_t position) {
   static_assert(kMaxWideDistance < kNoStep);
+  if (position <= inserted_) return;
+  // Locals, so that the stores into the tables need not reload them.
+  const uint8_t* const data = data_;
+  const uint32_t mask = windowMask_;
+  const unsigned shift = 32 - hashBits_;
+  uint32_t* const head3 = three_.head.data();
+  uint32_t* const head4 = four_.head.data();
+  uint16_t* const steps3 = three_.previous.data();
+  uint16_t* const steps4 = four_.previous.data();
   // With no position before (0), the step leads before the start, or out of
   // the window when capped: the chain ends either way.
-  const uint32_t newest = chains.head[hash];
-  chains.previous[position & windowMask_] = uint16_t(std::min<std::size_t>(position + 1 - newest, kNoStep));
-  chains.head[hash] = uint32_t(position + 1);
+  auto link = [&](uint32_t* head, uint16_t* steps, uint32_t hash, std::size_t at) {
+    steps[at & mask] = uint16_t(std::min<std::size_t>(at + 1 - head[hash], kNoStep));
+    head[hash] = uint32_t(at + 1);
+  };
+  std::size_t at = inserted_;
+  // Where 4 bytes are there to read, one load serves the run test and both hashes.
+  for (const std::size_t to = std::min(position, endOfFours_); at < to; ++at) {
+    const uint8_t* p = data + at;
+    const uint32_t bytes = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    if (((bytes ^ bytes >> 8) & 0xFFFF00) == 0) continue;  // a run starts here
+    link(head3, steps3, ((bytes >> 8) * kHashFactor) >> shift, at);
+    link(head4, steps4, (bytes * kHashFactor) >> shift, at);
+  }
+  for (const std::size_t to = std::min(position, endOfThrees_); at < to; ++at) {
+    if (!StartsWithRun(at)) link(head3, steps3, Hash(three_, at), at);
+  }
+  inserted_ = position;
 }
 
-void MatchFinder::InsertUpTo(std::size_t position) {
-  const std::size_t last = std::min(position, size_ >= kMinMatch ? size_ - kMinMatch + 1 : 0);
-  // Where 4 bytes are there to read, one load serves the run test and both hashes.
-  const std::size_t lastOfFour = std::min(last, size_ >= 4 ? size_ - 3 : 0);
-  for (; inserted_ < lastOfFour; ++inserted_) {
-    const uint8_t* p = data_ + inserted_;
-    const uint32_t bytes = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    if (((bytes ^ bytes >> 8) & 0xFFFF) == 0) continue;  // a run starts here
-    Link(three_, HashOfThree(bytes & 0xFFFFFF), inserted_);
-    Link(four_, HashOfFour(bytes), inserted_);
-  }
-  for (; inserted_ < last; ++inserted_) {
-    if (!StartsWithRun(inserted_)) Link(three_, Hash(three_, inserted_), inserted_);
-  }
-  inserted_ = std::max(inserted_, position);
+int64_t MatchFinder::OldestCandidate(std::size_t position) const {
+  return position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
 }
 
 uint32_t MatchFinder::MaxLengthAt(std::size_t position) const {
@@ -104,7 +117,7 @@ uint32_t MatchFinder::MatchLength(std::size_t candidate, std::size_t position, u
 template <typename Visit>
 void MatchFinder::ForEachCandidate(const Chains& chains, std::size_t position, Visit visit) const {
   // Signed, so that stepping back past the start (or from "none", -1) ends the walk.
-  const int64_t oldest = position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
+  const int64_t oldest = OldestCandidate(position);
   int64_t candidate = int64_t(chains.head[Hash(chains, position)]) - 1;
   while (candidate >= oldest) {
     if (!visit(uint32_t(candidate))) return;
@@ -114,7 +127,7 @@ void MatchFinder::ForEachCandidate(const Chains& chains, std::size_t position, V
 
 uint32_t MatchFinder::NearestOfThree(std::size_t position) const {
   const uint8_t* here = data_ + position;
-  const int64_t oldest = position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
+  const int64_t oldest = OldestCandidate(position);
   int64_t candidate = int64_t(three_.head[Hash(three_, position)]) - 1;
   for (; candidate >= oldest; candidate -= three_.previous[std::size_t(candidate) & windowMask_]) {
     const uint8_t* there = data_ + candidate;
@@ -203,7 +216,7 @@ Match MatchFinder::LongestInRuns(std::size_t position) const {
 void MatchFinder::ImproveAlong(const Chains& startChains, int64_t newest, uint32_t offset, std::size_t position,
                                uint32_t limit, Match& best) const {
   const uint8_t* here = data_ + position;
-  const int64_t oldest = position > maxDistance_ ? int64_t(position - maxDistance_) : 0;
+  const int64_t oldest = OldestCandidate(position);
   const uint32_t mask = windowMask_;
   const uint16_t* previous = startChains.previous.data();
   const uint16_t* const fourSteps = four_.previous.data();
@@ -257,6 +270,7 @@ void MatchFinder::ImproveNearest(std::size_t position, uint32_t count, uint32_t 
 }
 
 Match MatchFinder::Longest(std::size_t position, uint32_t longerThan) {
+  InsertUpTo(position);
   Match best;
   const uint32_t limit = size_ - position < kMinMatch ? 0 : MaxLengthAt(position);
   if (limit <= longerThan) return best;
@@ -277,7 +291,10 @@ Match MatchFinder::Longest(std::size_t position, uint32_t longerThan) {
       ImproveNearest(position, offset, limit, best);
       if (best.length >= limit) return best;
     }
-    ImproveAlong(four_, int64_t(four_.head[Hash(four_, position + offset)]) - 1, offset, position, limit, best);
+    const int64_t newest = int64_t(four_.head[Hash(four_, position + offset)]) - 1;
+    if (newest >= OldestCandidate(position) + int64_t(offset)) {
+      ImproveAlong(four_, newest, offset, position, limit, best);
+    }
     if (best.distance != 0) return best;
     best = {};
     if (longerThan >= kMinMatch) return best;

@@ -34,7 +34,7 @@ class MatchFinder {
 
   // The longest match at `position` (capped at kMaxMatch and at the end of the
   // data), the nearest one among equally long; none (length 0) unless it is
-  // longer than `longerThan`. Needs InsertUpTo(position).
+  // longer than `longerThan`. Calls InsertUpTo(position) first.
   Match Longest(std::size_t position, uint32_t longerThan = 0);
 
   // Every match at `position` that is longer than all nearer ones, nearest
@@ -58,13 +58,12 @@ class MatchFinder {
   };
 
   uint32_t Hash(const Chains& chains, std::size_t position) const;
-  // bytes: the first 3 or 4 bytes at a position, the first in the low bits.
-  uint32_t HashOfThree(uint32_t bytes) const;
-  uint32_t HashOfFour(uint32_t bytes) const;
-  // Makes `position` the newest of its hash on the chains.
-  void Link(Chains& chains, uint32_t hash, std::size_t position);
+  // prefix: the first 3 or 4 bytes at a position, the first in the high bits.
+  uint32_t HashOf(uint32_t prefix) const;
   bool StartsWithRun(std::size_t position) const;
   uint32_t MaxLengthAt(std::size_t position) const;
+  // Signed, so that a step back past the start (or from "none", -1) ends a walk.
+  int64_t OldestCandidate(std::size_t position) const;
   uint32_t MatchLength(std::size_t candidate, std::size_t position, uint32_t limit) const;
   // The nearest candidate that matches 3 bytes or more, kNone if none.
   uint32_t NearestOfThree(std::size_t position) const;
@@ -99,6 +98,9 @@ class MatchFinder {
   std::size_t inserted_ = 0;
   // The tables shrink with small inputs, which packages hold many of.
   unsigned hashBits_;
+  // Where the positions with 3 and with 4 bytes to hash end.
+  std::size_t endOfThrees_;
+  std::size_t endOfFours_;
   uint32_t maxDistance_;
   uint32_t windowMask_;
   Chains three_;
