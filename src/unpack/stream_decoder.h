@@ -1,6 +1,7 @@
 // The stream decoder: turns one packed chunk (byte table plus a bit stream of
-// literals and matches) held in memory into a newly allocated buffer of its
-// unpacked bytes, reporting progress to a window every 8192 bytes of output.
+// literals and matches) held in memory into its unpacked bytes, in a newly
+// allocated buffer or one of the caller's, reporting progress to a window
+// every 8192 bytes of output.
 #pragma once
 
 #include <cstdint>
