@@ -16,8 +16,10 @@ namespace {
 constexpr unsigned kMinHashBits = 10;
 constexpr unsigned kMaxHashBits = 16;
 constexpr uint32_t kHashFactor = 2654435761u;
-// A candidate of this many bytes or more may lead to a shorter chain; how
-// many of its offsets are weighed for that.
+// A new longest match of this many bytes or more may lead to a shorter chain;
+// how many of its offsets are weighed for that. Weighing them at every
+// candidate that matches a few bytes costs more than it saves (data over a
+// small alphabet).
 constexpr uint32_t kSwapMin = 5;
 constexpr std::size_t kSwapScan = 32;
 constexpr uint32_t kNoOffset = 0xFFFFFFFF;
@@ -226,15 +228,14 @@ void MatchFinder::ImproveAlong(const Chains& startChains, int64_t newest, uint32
     const std::size_t candidate = std::size_t(onChain) - offset;
     if (data_[candidate + bar] != here[bar]) continue;
     const uint32_t length = MatchLength(candidate, position, limit);
-    if (length > bar) {
-      best = {length, uint32_t(position - candidate)};
-      bar = length;
-      if (bar >= limit) return;
-    }
+    if (length <= bar) continue;
+    best = {length, uint32_t(position - candidate)};
+    bar = length;
+    if (bar >= limit) return;
     if (length < kSwapMin) continue;
     // Every better candidate shares each 4 bytes this one shares with the
     // position: follow the 4-byte chain at the offset that steps back
-    // farthest from here. Offsets where the position starts a run are on no
+    // farthest from this one. Offsets where the position starts a run are on no
     // chain, nor are those that would reach the position itself.
     const uint32_t last = std::min<std::size_t>({length - 4, position - candidate - 1, kSwapScan});
     uint32_t farthest = previous[std::size_t(onChain) & mask];

@@ -87,8 +87,8 @@ class MatchFinder {
   // Walks a chain nearest first from `newest`, a position `offset` bytes past
   // its candidate, and raises `best` (length: the bar to beat, distance 0 if
   // none yet) to the longest match, the nearest of equally long. Switches to
-  // a shorter chain where a candidate shows one that holds every better
-  // candidate.
+  // a shorter chain where a new longest match shows one that holds every
+  // better candidate.
   void ImproveAlong(const Chains& chains, int64_t newest, uint32_t offset, std::size_t position, uint32_t limit,
                     Match& best) const;
 
