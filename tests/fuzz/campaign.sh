@@ -5,8 +5,8 @@
 # SECONDS (default 3600) or RUNS executions (default 10 million), whichever
 # comes first. Its log, new inputs and any failing input stay in
 # out/fuzz-campaign/TARGET; the closing lines of the log hold the figures.
-# Afterwards `tests/fuzz/campaign.sh --merge TARGET` minimises what it found
-# into the repository's corpus (only inputs that add coverage are kept).
+# Afterwards `tests/fuzz/campaign.sh --merge TARGET` adds to the repository's
+# corpus the inputs it found that add coverage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,20 +20,18 @@ fuzzer="build/fuzz/tests/fuzz/${target}_fuzz"
 repo_corpus="tests/fuzz/corpus/${target}"
 work="out/fuzz-campaign/${target}"
 
-if [[ ! -x "$fuzzer" ]]; then
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz --target "${target}_fuzz"
-fi
+# Always through the build: a fuzzer older than the code would fuzz the past.
+[[ -f build/fuzz/build.ninja ]] || cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${target}_fuzz" >/dev/null
 
 if (( merge )); then
-  # libFuzzer's merge keeps, from the second folder, only what adds coverage to
-  # the first; starting the first empty gives a minimised union of both.
-  merged="$work/merged"
-  rm -rf "$merged" && mkdir -p "$merged"
-  "$fuzzer" -merge=1 -rss_limit_mb=2048 -timeout=10 "$merged" "$repo_corpus" "$work/corpus" 2>"$work/merge.log"
-  rm -rf "$repo_corpus" && mkdir -p "$repo_corpus"
-  cp "$merged"/* "$repo_corpus"/
-  echo "$target: $(ls "$repo_corpus" | wc -l) inputs, $(du -sh "$repo_corpus" | cut -f1) kept in $repo_corpus"
+  # libFuzzer's merge adds to the first folder only the inputs of the second
+  # that reach code or edges the first does not: the repository's inputs all
+  # stay (some once failed and are kept for that), the campaign adds the rest.
+  before=$(ls "$repo_corpus" | wc -l)
+  "$fuzzer" -merge=1 -rss_limit_mb=2048 -timeout=10 "$repo_corpus" "$work/corpus" 2>"$work/merge.log"
+  echo "$target: $before inputs before, $(ls "$repo_corpus" | wc -l) after," \
+       "$(cat "$repo_corpus"/* | wc -c) bytes in $repo_corpus"
   exit 0
 fi
 

@@ -2,7 +2,10 @@
 // 0 hands the rest to the decoder as it is (header checks included); any other
 // value puts a well-formed header before it (decodedSize from 20 bits of the
 // next three bytes, codeLength from the length), so the fuzzer spends its time in the bit
-// stream. What decodes is packed again and must come back unchanged.
+// stream. What decodes is packed again and must come back unchanged, and both
+// widths of the decoder's bit buffer (the installer ships the 32-bit one) must
+// agree with it, failures included.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,28 @@ void RequireRoundTrip(const uint8_t* bytes, uint32_t size, CompressionLevel leve
   (void)FreeStreamBuffer(again);
 }
 
+// Decodes the stream again with each width of bit buffer, into a buffer of
+// exactly the declared size: the outcome and the bytes must be DecodeStream's.
+void RequireWidthsAgree(const uint8_t* source, size_t size, DecodeResult expected, const uint8_t* decoded,
+                        uint32_t decodedLength) {
+  uint32_t declared = 0;
+  const DecodeResult header = ReadStreamDecodedSize(source, uint32_t(size), &declared);
+  if (header != DecodeOk) {
+    if (header != expected) std::abort();
+    return;
+  }
+  const auto output = std::make_unique<uint8_t[]>(std::max<uint32_t>(declared, 1));
+  for (const BitBufferWidth width : {BitBufferWidth::Bits32, BitBufferWidth::Bits64}) {
+    uint32_t length = 0;
+    const DecodeResult result =
+        DecodeStreamWithBuffer(source, uint32_t(size), output.get(), declared, &length, nullptr, 0, width);
+    if (result != expected) std::abort();
+    if (result == DecodeOk && (length != decodedLength || std::memcmp(output.get(), decoded, length) != 0)) {
+      std::abort();
+    }
+  }
+}
+
 void DecodeAndCheck(const uint8_t* source, size_t size) {
   if (size >= 8 && format::LoadU32(source + 4) > kMaxDecodedSize) return;
   uint8_t* sentinel = reinterpret_cast<uint8_t*>(&sentinel);
@@ -64,9 +89,11 @@ void DecodeAndCheck(const uint8_t* source, size_t size) {
     const uint32_t declared = size >= 8 ? format::LoadU32(source + 4) : 0;
     if (buffer != sentinel || length != 0x12345678 || target.count > declared / 8192) std::abort();
     if (result != DecodeNotPacked && result != DecodeInvalid) std::abort();
+    RequireWidthsAgree(source, size, result, nullptr, 0);
     return;
   }
   if (length != format::LoadU32(source + 4) || target.count == 0 || target.count > length / 8192 + 1) std::abort();
+  RequireWidthsAgree(source, size, result, buffer, length);
   if (length <= kMaxRepackSize) RequireRoundTrip(buffer, length, CompressionLevel::Normal);
   if (length <= kMaxRepackBestSize) RequireRoundTrip(buffer, length, CompressionLevel::Best);
   (void)FreeStreamBuffer(buffer);
