@@ -5,6 +5,10 @@
 // position within the maximum distance, how far back the one before it with
 // the same hash is. Positions that start with three equal bytes stay out of
 // both: their matches come from the runs of that byte value.
+// A match longer than L shares with the position every 4 bytes that end by
+// byte L, so the longest search may walk the chain of any of those offsets
+// instead of the first, with the candidates shifted by the offset: it takes
+// one that is rare, and candidates too near to be on that chain one by one.
 #include "tools/pack/match_finder.h"
 
 #include <algorithm>
