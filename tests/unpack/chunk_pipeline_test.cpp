@@ -112,7 +112,9 @@ TEST(ChunkPipeline, EveryRunEndsAsItWouldWithoutAWorker) {
         EXPECT_TRUE(piped.progress == plain.progress);
         EXPECT_EQ(piped.writes, plain.writes);
         EXPECT_TRUE(piped.files == plain.files) << DescribeDifferences(plain.files, piped.files);
-        if (mode == FakeWorkerMode::Refuses) EXPECT_EQ(piped.jobsOnWorker, 0);
+        if (mode == FakeWorkerMode::Refuses) {
+          EXPECT_EQ(piped.jobsOnWorker, 0);
+        }
         if (piped.jobsOnWorker > 0) someJobRanOnTheWorker = true;
       }
     }
