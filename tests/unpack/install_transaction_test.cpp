@@ -105,10 +105,16 @@ TEST(InstallTransaction, EverySingleFailingOperationLeavesTheTargetAsBefore) {
       for (const char* written : {"C:\\Game\\Data\\New\\a.bin\r\n", "C:\\Game\\Readme.txt\r\n", "C:\\Game\\Tools\\t.exe\r\n"})
         EXPECT_NE(list.find(written), std::string::npos) << written;
       ++toleratedByOperation[FsOpName(operation)];
-      for (const auto& [path, entry] : success)
-        if (!mayDifferOnSuccess.count(path)) EXPECT_TRUE(after.count(path) && after.at(path) == entry) << path;
-      for (const auto& [path, entry] : after)
-        if (!success.count(path)) EXPECT_TRUE(mayDifferOnSuccess.count(path)) << path;
+      for (const auto& [path, entry] : success) {
+        if (!mayDifferOnSuccess.count(path)) {
+          EXPECT_TRUE(after.count(path) && after.at(path) == entry) << path;
+        }
+      }
+      for (const auto& [path, entry] : after) {
+        if (!success.count(path)) {
+          EXPECT_TRUE(mayDifferOnSuccess.count(path)) << path;
+        }
+      }
     }
   }
   EXPECT_GT(failed, runs / 2);
@@ -187,7 +193,9 @@ TEST(InstallTransaction, ReplacedFileKeepsTheLetterCaseOfItsName) {
     if (runFails) f.fake.files.PutFolder("C:\\Game\\b.txt");
     const FsSnapshot before = f.fake.files.Snapshot();
     EXPECT_EQ(RunInstall(f.engine), runFails ? 0 : 1);
-    if (runFails) EXPECT_TRUE(f.fake.files.Snapshot() == before) << DescribeDifferences(before, f.fake.files.Snapshot());
+    if (runFails) {
+      EXPECT_TRUE(f.fake.files.Snapshot() == before) << DescribeDifferences(before, f.fake.files.Snapshot());
+    }
     EXPECT_EQ(f.fake.files.StoredName("C:\\Game\\readme.txt"), "README.TXT");
   }
   // A killed run's copy goes back under the original's spelling too.
