@@ -5,15 +5,15 @@
 
 #include "common/path_text.h"
 #include "platform/win32_codes.h"
-#include "ui/show_message.h"
+#include "messages/fault_report.h"
 
 namespace {
 
 // Summed in 64 bits: a package of several large files passes 4 GB.
-uint64_t SpaceNeeded(const InstallerEngine& engine) {
+uint64_t SpaceNeeded(const std::vector<FileEntry>& entries, uint32_t entryCount) {
   uint64_t needed = 0;
-  for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i)
-    if (!(engine.entries[i].flags & ENTRY_SKIP_DATA)) needed += engine.entries[i].size;
+  for (uint32_t i = 0; i < entryCount && i < entries.size(); ++i)
+    if (!(entries[i].flags & ENTRY_SKIP_DATA)) needed += entries[i].size;
   return needed;
 }
 
@@ -38,10 +38,18 @@ bool HasExtendedDiskApi(System& system) {
          (version->minorVersion >= 10 || (version->buildNumber & 0xFFFF) >= 1000);
 }
 
+StepFault CheckFreeSpace(System& system, const CodePage& page, const std::string& installDir,
+                         const std::vector<FileEntry>& entries, uint32_t entryCount) {
+  const std::string root = SplitPath(page, installDir).drive + "\\";
+  const std::optional<uint64_t> free = FreeBytes(system, root);
+  if (free && SpaceNeeded(entries, entryCount) < *free) return std::nullopt;
+  return Fault::Of(FaultKind::DiskFull);
+}
+
 int CheckTargetDiskSpace(InstallerEngine& engine) {
-  const std::string root = SplitPath(engine.platform.codePage, engine.installDir).drive + "\\";
-  const std::optional<uint64_t> free = FreeBytes(engine.platform.system, root);
-  if (free && SpaceNeeded(engine) < *free) return 1;
-  ShowMessageId(engine.platform.ui, msg::kDiskFull);
+  const StepFault fault = CheckFreeSpace(engine.platform.system, engine.platform.codePage, engine.installDir,
+                                         engine.entries, engine.entryCount);
+  if (!fault) return 1;
+  ShowFault(engine.platform, *fault);
   return 0;
 }

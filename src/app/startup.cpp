@@ -3,9 +3,10 @@
 #include "app/startup.h"
 
 #include "app/disk_space_check.h"
-#include "package/package_reader.h"
+#include "app/read_package.h"
+#include "messages/fault_report.h"
+#include "platform/win32_codes.h"
 #include "target/target_configuration.h"
-#include "ui/show_message.h"
 #include "uninstall/launch_after_install.h"
 
 bool IsSupportedPlatform(System& system) {
@@ -25,7 +26,7 @@ int AcquireSingleInstance(System& system, StartupServices& services, const std::
 int RunInstaller(Platform& platform, StartupServices& services, const std::string& modulePath,
                  const std::string& commandLine) {
   if (!IsSupportedPlatform(platform.system)) {
-    ShowMessageId(platform.ui, msg::kUnsupportedPlatform);
+    ShowFault(platform, Fault::Of(FaultKind::UnsupportedPlatform));
     return 1;
   }
   // A second instance ends silently, without touching the package.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 #include "platform/platform.h"
 
 enum class MutexResult {

@@ -1,27 +1,14 @@
 // Finds the package behind the executable image, checks it and loads header,
-// actions and file table into the engine. The bytes are untrusted: a count or
-// length is held against the bytes left in the file before anything is kept.
+// actions and file table. The bytes are untrusted: a count or length is held
+// against the bytes left in the file before anything is kept.
 #include "package/package_reader.h"
 
 #include <optional>
 
 #include "package/format.h"
 #include "package/package_validation.h"
-#include "ui/show_message.h"
 
 namespace {
-
-// Why a package was refused; each kind has its own text before message 133.
-enum class ReadFault {
-  None,
-  CannotOpen,         // 132 with the path
-  NoPackage,          // 130: no marker, or a header offset of 100 or less
-  ShorterThanHeader,  // 161
-  DamagedRecord,      // nothing before 133
-  NoEntries,          // 131: entry count 0 or missing
-  HostileName,        // 131: a name that leaves its folder
-  TruncatedData,      // 161: the data area runs past the end of the file
-};
 
 [[nodiscard]] bool ReadExactly(File& file, void* buffer, uint32_t size) {
   uint32_t got = 0;
@@ -99,66 +86,72 @@ std::optional<uint32_t> FindMarkerInBlock(const uint8_t* block, uint32_t size) {
   return std::nullopt;
 }
 
-// Step by step as the package is laid out; the first fault ends the read.
-ReadFault LoadPackage(InstallerEngine& engine) {
-  engine.packageFile = engine.platform.files.Open(engine.exePath, OpenMode::ReadShareAll);
-  if (!engine.packageFile) return ReadFault::CannotOpen;
-  File& file = *engine.packageFile;
-
-  const uint32_t headerOffset = FindPackageHeader(file);
-  if (headerOffset < format::kMinHeaderOffset) return ReadFault::NoPackage;
-  uint64_t length = 0;
-  if (!file.Length(length) || length < headerOffset) return ReadFault::ShorterThanHeader;
-  if (!file.Seek(headerOffset, SeekOrigin::Begin)) return ReadFault::DamagedRecord;
-  if (!ReadPackageHeader(file, engine.header)) return ReadFault::DamagedRecord;
-
-  uint32_t count = 0;
-  if (!ReadU32(file, count) || count == 0) return ReadFault::NoEntries;
-  // More entries than the file can hold: the table is cut short, whatever the
-  // count says, so it is reported as an entry that cannot be read.
-  if (!FitsInRest(file, count, format::kMinFileEntrySize)) return ReadFault::DamagedRecord;
-  engine.entries.assign(count, FileEntry{});
-  engine.entryCount = count;
-  for (FileEntry& entry : engine.entries) {
-    if (!ReadFileEntry(file, entry)) return ReadFault::DamagedRecord;
-  }
+uint64_t PositionOf(File& file) {
   uint64_t position = 0;
-  if (!file.Position(position)) return ReadFault::DamagedRecord;
-  engine.dataStart = static_cast<uint32_t>(position);
-
-  if (!HasSafeNames(engine.platform.codePage, engine.header, engine.entries)) return ReadFault::HostileName;
-  if (!DataAreaFits(engine.entries, engine.dataStart, length)) return ReadFault::TruncatedData;
-  return ReadFault::None;
+  (void)file.Position(position);
+  return position;
 }
 
-// The text that goes before message 133.
-std::string FaultText(UserInterface& ui, ReadFault fault, const std::string& exePath) {
-  switch (fault) {
-    case ReadFault::CannotOpen:
-      return FormatMessageId(ui, msg::kOpenFailed, exePath);
-    case ReadFault::NoPackage:
-      return ui.LoadMessage(msg::kDataError);
-    case ReadFault::ShorterThanHeader:
-    case ReadFault::TruncatedData:
-      return ui.LoadMessage(msg::kSizeDataError);
-    case ReadFault::NoEntries:
-    case ReadFault::HostileName:
-      return ui.LoadMessage(msg::kSettingsDataError);
-    case ReadFault::DamagedRecord:
-    case ReadFault::None:
-      break;
+Fault At(FaultKind what, uint64_t offset) {
+  Fault fault{what};
+  fault.offset = offset;
+  return fault;
+}
+
+StepFault ReadFileTable(File& file, LoadedPackage& package, std::vector<uint64_t>& entryOffsets) {
+  const uint64_t countOffset = PositionOf(file);
+  uint32_t count = 0;
+  if (!ReadU32(file, count)) return At(FaultKind::EntryCountMissing, countOffset);
+  if (count == 0) return At(FaultKind::EntryCountZero, countOffset);
+  // More entries than the file can hold: the table is cut short, whatever the
+  // count says, so it is reported as an entry that cannot be read.
+  if (!FitsInRest(file, count, format::kMinFileEntrySize)) {
+    Fault fault = At(FaultKind::EntryCountTooLarge, countOffset);
+    fault.value = count;
+    return fault;
   }
-  return {};
+  package.entries.assign(count, FileEntry{});
+  package.entryCount = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    entryOffsets.push_back(PositionOf(file));
+    if (!ReadFileEntry(file, package.entries[i])) {
+      Fault fault = At(FaultKind::EntryUnreadable, entryOffsets.back());
+      fault.entry = i;
+      return fault;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-int ReadPackage(InstallerEngine& engine) {
-  const ReadFault fault = LoadPackage(engine);
-  if (fault == ReadFault::None) return 1;
-  UserInterface& ui = engine.platform.ui;
-  ShowMessage(ui, FaultText(ui, fault, engine.exePath) + ui.LoadMessage(msg::kMaybeDamaged), win32::kMbOk);
-  return 0;
+StepFault LoadPackage(FileSystem& files, const CodePage& page, const std::string& exePath, LoadedPackage& package) {
+  package.file = files.Open(exePath, OpenMode::ReadShareAll);
+  if (!package.file) return Fault::About(FaultKind::PackageCannotOpen, exePath);
+  File& file = *package.file;
+
+  const uint32_t headerOffset = FindPackageHeader(file);
+  if (headerOffset < format::kMinHeaderOffset) return Fault::Of(FaultKind::NoPackageMarker);
+  uint64_t& length = package.length;
+  if (!file.Length(length) || length < headerOffset) {
+    Fault fault = At(FaultKind::HeaderBeyondEnd, headerOffset);
+    fault.value = length;
+    return fault;
+  }
+  if (!file.Seek(headerOffset, SeekOrigin::Begin) || !ReadPackageHeader(file, package.header))
+    return At(FaultKind::BadSignature, headerOffset);
+  // Where each record starts, to say where a name is refused.
+  std::vector<uint64_t> entryOffsets;
+  if (StepFault fault = ReadFileTable(file, package, entryOffsets)) return fault;
+  uint64_t position = 0;
+  if (!file.Position(position)) return At(FaultKind::EntryUnreadable, length);
+  package.dataStart = static_cast<uint32_t>(position);
+
+  if (StepFault fault = FindUnsafeName(page, package.header, package.entries)) {
+    if (fault->entry != kNoIndex) fault->offset = entryOffsets[fault->entry];
+    return fault;
+  }
+  return FindDataBeyondEnd(package.entries, package.dataStart, length);
 }
 
 uint32_t FindPackageHeader(File& file) {

@@ -1,16 +1,33 @@
 // Finds the package inside the running executable, checks it, and loads the
-// header, actions and file table into the engine. Every failure is shown in one
-// message box.
+// header, actions and file table. The bytes are untrusted; every refusal is a
+// fault that says what is wrong and where, for the installer's message and
+// for `pack`, which names the damage.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/installer_engine.h"
+#include "common/code_page.h"
+#include "messages/fault.h"
+#include "package/records.h"
+#include "platform/file_system.h"
 
-// 1 when the engine holds a valid package; 0 after the failure message.
-[[nodiscard]] int ReadPackage(InstallerEngine& engine);
+// What the reader found, as far as it got: on a fault, the fields read before it.
+struct LoadedPackage {
+  std::unique_ptr<File> file;  // open for the run that reads the chunks
+  PackageHeader header;
+  std::vector<FileEntry> entries;
+  uint32_t entryCount = 0;
+  uint32_t dataStart = 0;
+  uint64_t length = 0;
+};
+
+// Opens exePath, finds the package and checks it step by step as it is laid
+// out; the first fault ends the read.
+[[nodiscard]] StepFault LoadPackage(FileSystem& files, const CodePage& page, const std::string& exePath,
+                                    LoadedPackage& package);
 
 // The header offset H stored behind the first marker found at a 4-aligned
 // position inside one 10240-byte block, or 0 when there is none.

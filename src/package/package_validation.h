@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "messages/fault.h"
 #include "package/records.h"
 
 // True when path names something strictly below the folder it is joined to:
@@ -22,7 +23,15 @@
 // inside the desktop folder. Empty shortcut names are allowed: nothing is made.
 [[nodiscard]] bool HasSafeNames(const CodePage& page, const PackageHeader& header,
                                 const std::vector<FileEntry>& entries);
+// The first name HasSafeNames refuses: the entry (by index) whose name or
+// shortcut leaves its folder, or the deleted shortcut.
+[[nodiscard]] StepFault FindUnsafeName(const CodePage& page, const PackageHeader& header,
+                                       const std::vector<FileEntry>& entries);
 
 // True when every chunk of every entry, laid out from dataStart, ends within
 // fileLength.
 [[nodiscard]] bool DataAreaFits(const std::vector<FileEntry>& entries, uint32_t dataStart, uint64_t fileLength);
+// The first chunk that ends past fileLength: its entry, index, offset, and
+// where its data would end.
+[[nodiscard]] StepFault FindDataBeyondEnd(const std::vector<FileEntry>& entries, uint32_t dataStart,
+                                          uint64_t fileLength);

@@ -89,3 +89,11 @@ struct FileEntry {
   uint32_t reserved = 0;
   uint32_t flags = 0;
 };
+
+// The bytes an entry's chunks occupy in the data area, in 64 bits: the sum of
+// many chunks passes 4 GB.
+inline uint64_t StoredBytes(const FileEntry& entry) {
+  uint64_t total = 0;
+  for (const ChunkRecord& chunk : entry.chunks) total += chunk.storedSize;
+  return total;
+}

@@ -4,7 +4,6 @@
 #include "common/path_text.h"
 #include "platform/win32_codes.h"
 #include "target/product_key.h"
-#include "ui/show_message.h"
 
 namespace {
 constexpr uint32_t kNameCapacity = 512;
@@ -43,21 +42,15 @@ KeyOrValueMatch FindKeyOrValue(const CodePage& page, RegistryKey* key, std::stri
   return match;
 }
 
-int CheckEdition(InstallerEngine& engine) {
+StepFault CheckEdition(InstallerEngine& engine) {
   const PackageHeader& header = engine.header;
-  if (FieldText(header.productKeyName).empty() || FieldText(header.editionKeyName).empty()) return 1;
+  if (FieldText(header.productKeyName).empty() || FieldText(header.editionKeyName).empty()) return std::nullopt;
   // A missing product key is reported later, by the product-key check.
   auto productKey = engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine), reg::kRead);
-  if (!productKey) return 1;
+  if (!productKey) return std::nullopt;
   const bool found =
       static_cast<bool>(FindKeyOrValue(engine.platform.codePage, productKey.get(), FieldText(header.editionKeyName)));
-  if (header.requiresEdition != 0 && !found) {
-    ShowMessageId(engine.platform.ui, msg::kEditionMissing);
-    return 0;
-  }
-  if (header.requiresEdition == 0 && found) {
-    ShowMessageId(engine.platform.ui, msg::kEditionPresent);
-    return 0;
-  }
-  return 1;
+  if (header.requiresEdition != 0 && !found) return Fault::Of(FaultKind::EditionMissing);
+  if (header.requiresEdition == 0 && found) return Fault::Of(FaultKind::EditionPresent);
+  return std::nullopt;
 }

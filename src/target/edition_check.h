@@ -6,8 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 #include "common/code_page.h"
+#include "messages/fault.h"
 #include "platform/registry.h"
 
 // Where FindKeyOrValue found the name: the searched key itself, or a key below
@@ -23,6 +24,6 @@ struct KeyOrValueMatch {
 // called name (ignoring case) ending the search at the key that holds it.
 KeyOrValueMatch FindKeyOrValue(const CodePage& page, RegistryKey* key, std::string_view name);
 
-// Non-zero when the package fits the installed edition or there is nothing to
-// check; otherwise shows message 150 or 151 and returns 0.
-[[nodiscard]] int CheckEdition(InstallerEngine& engine);
+// Nothing when the package fits the installed edition or there is nothing to
+// check; EditionMissing or EditionPresent otherwise.
+[[nodiscard]] StepFault CheckEdition(InstallerEngine& engine);

@@ -2,7 +2,7 @@
 #include "target/folder_choice.h"
 
 #include "common/path_text.h"
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 
 namespace {
 constexpr int kChosen = 1;

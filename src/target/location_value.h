@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 
 // Reads root\keyPath\valueName (the key opened with full access) and updates
 // the candidates: candidateInfo always, candidateDir from the part before an

@@ -2,7 +2,6 @@
 #include "target/product_key.h"
 
 #include "common/path_text.h"
-#include "ui/show_message.h"
 
 std::string ProductKeyPath(const InstallerEngine& engine) {
   std::string path = "Software\\" + FieldText(engine.header.makerKeyName);
@@ -10,11 +9,9 @@ std::string ProductKeyPath(const InstallerEngine& engine) {
   return path + FieldText(engine.header.productKeyName);
 }
 
-int CheckProductKey(InstallerEngine& engine) {
-  if (FieldText(engine.header.productKeyName).empty()) return 1;
-  if (!engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine), reg::kRead)) {
-    ShowMessageId(engine.platform.ui, msg::kRegistryMissing);
-    return 0;
-  }
-  return 1;
+StepFault CheckProductKey(InstallerEngine& engine) {
+  if (FieldText(engine.header.productKeyName).empty()) return std::nullopt;
+  if (!engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine), reg::kRead))
+    return Fault::Of(FaultKind::RegistryMissing);
+  return std::nullopt;
 }

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
+#include "messages/fault.h"
 
 // "Software\" + makerKeyName, made to end in a backslash, + productKeyName.
 std::string ProductKeyPath(const InstallerEngine& engine);
 
-// Non-zero when the product key opens for reading or no product is named;
-// otherwise shows message 153 and returns 0.
-[[nodiscard]] int CheckProductKey(InstallerEngine& engine);
+// Nothing when the product key opens for reading or no product is named;
+// RegistryMissing otherwise.
+[[nodiscard]] StepFault CheckProductKey(InstallerEngine& engine);

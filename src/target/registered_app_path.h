@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 
 inline constexpr char kUninstallRootPath[] =
     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";

@@ -10,7 +10,7 @@
 #include "target/product_key.h"
 #include "target/registered_app_path.h"
 #include "target/shell_folder_names.h"
-#include "ui/show_message.h"
+#include "messages/fault_report.h"
 #include "uninstall/uninstall_info_path.h"
 
 namespace {
@@ -37,18 +37,18 @@ std::string OwnFolder(const InstallerEngine& engine) {
 
 // A package for no installed application: propose the default folder (or the
 // installer's own) and let the user choose.
-int ChooseFolderForUnnamedTarget(InstallerEngine& engine) {
+StepFault ChooseFolderForUnnamedTarget(InstallerEngine& engine) {
   engine.installDir = ExpandSpecialFolder(engine.platform.shell, FieldText(engine.header.defaultInstallDir));
   if (engine.installDir.empty()) engine.installDir = OwnFolder(engine);
-  return ChooseInstallDir(engine.platform, engine.installDir);
+  if (ChooseInstallDir(engine.platform, engine.installDir) == 0) return Fault::Of(FaultKind::FolderNotChosen);
+  return std::nullopt;
 }
 
-// Message 137 followed by what was found, each in brackets.
-void ShowTargetNotFound(InstallerEngine& engine, const std::string& candidateDir, const std::string& candidateInfo) {
-  std::string text = engine.platform.ui.LoadMessage(msg::kTargetNotFound);
-  if (!candidateDir.empty()) text += "[" + candidateDir + "]\n";
-  if (!candidateInfo.empty()) text += "[" + candidateInfo + "]";
-  ShowMessage(engine.platform.ui, text);
+// What was found, for message 137.
+Fault TargetNotFound(const std::string& candidateDir, const std::string& candidateInfo) {
+  Fault fault = Fault::About(FaultKind::TargetNotFound, candidateDir);
+  fault.detail = candidateInfo;
+  return fault;
 }
 }  // namespace
 
@@ -82,9 +82,9 @@ bool ValidateTargetDir(InstallerEngine& engine, const std::string& dir) {
   return false;
 }
 
-int ConfigureTarget(InstallerEngine& engine) {
+StepFault FindTarget(InstallerEngine& engine) {
   engine.targetExeList = SplitTargetExeNames(engine.header.targetExeNames);
-  if (!CheckEdition(engine)) return 0;
+  if (StepFault fault = CheckEdition(engine)) return fault;
 
   const std::string product = FieldText(engine.header.productKeyName);
   const std::string maker = FieldText(engine.header.makerKeyName);
@@ -98,10 +98,7 @@ int ConfigureTarget(InstallerEngine& engine) {
 
   if (candidateDir.empty() && product.empty()) return ChooseFolderForUnnamedTarget(engine);
 
-  if (!ValidateTargetDir(engine, candidateDir)) {
-    ShowTargetNotFound(engine, candidateDir, candidateInfo);
-    return 0;
-  }
+  if (!ValidateTargetDir(engine, candidateDir)) return TargetNotFound(candidateDir, candidateInfo);
   engine.installDir = candidateDir;
   EnsureTrailingSeparator(engine.platform.codePage, engine.installDir);
   // Later steps rely on relative paths resolving in the install folder.
@@ -110,4 +107,11 @@ int ConfigureTarget(InstallerEngine& engine) {
   (void)CompleteUninstallInfoPath(engine.platform.codePage, engine.useAddFilesList, candidateInfo);
   engine.uninstallInfoPath = candidateInfo;
   return CheckProductKey(engine);
+}
+
+int ConfigureTarget(InstallerEngine& engine) {
+  const StepFault fault = FindTarget(engine);
+  if (!fault) return 1;
+  ShowFault(engine.platform, *fault);
+  return 0;
 }

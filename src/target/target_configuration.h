@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
+#include "messages/fault.h"
 #include "package/format.h"
 
-// Non-zero: go on. Zero: stop; the message has been shown.
+// Fills installDir, uninstallInfoPath and targetExeList; the fault that stops
+// the start-up (FolderNotChosen when the player chose to stop).
+[[nodiscard]] StepFault FindTarget(InstallerEngine& engine);
+
+// FindTarget with its fault shown. Non-zero: go on. Zero: stop.
 [[nodiscard]] int ConfigureTarget(InstallerEngine& engine);
 
 // The names of the targetExeNames field, split at blanks, tabs, commas and

@@ -2,13 +2,18 @@
 // waiting for it.
 #include "uninstall/launch_after_install.h"
 
-#include "ui/show_message.h"
+#include "messages/fault_report.h"
+
+StepFault StartFollowUpProgram(System& system, const PackageHeader& header, const std::string& installDir) {
+  const std::string program = FieldText(header.launchProgram);
+  if (program.empty()) return std::nullopt;
+  const std::string module = installDir + program;
+  const std::string commandLine = program + FieldText(header.launchArguments);
+  if (!system.StartProcess(module, commandLine, installDir)) return Fault::About(FaultKind::LaunchFailed, program);
+  return std::nullopt;
+}
 
 void LaunchAfterInstall(InstallerEngine& engine) {
-  const std::string program = FieldText(engine.header.launchProgram);
-  if (program.empty()) return;
-  const std::string module = engine.installDir + program;
-  const std::string commandLine = program + FieldText(engine.header.launchArguments);
-  if (!engine.platform.system.StartProcess(module, commandLine, engine.installDir))
-    ShowMessage(engine.platform.ui, FormatMessageId(engine.platform.ui, msg::kLaunchFailed, program));
+  if (const StepFault fault = StartFollowUpProgram(engine.platform.system, engine.header, engine.installDir))
+    ShowFault(engine.platform, *fault);
 }

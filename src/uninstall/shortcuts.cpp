@@ -3,8 +3,8 @@
 
 #include "common/path_text.h"
 #include "platform/win32_codes.h"
-#include "ui/show_message.h"
-#include "unpack/file_presence.h"
+#include "messages/show_message.h"
+#include "engine/file_presence.h"
 
 namespace {
 constexpr int kCsidlDesktop = 0x00;

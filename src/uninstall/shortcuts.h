@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 
 // The desktop folder without a trailing separator: the user's desktop on the
 // Windows 95 family, the all-users desktop elsewhere; empty when the shell

@@ -8,12 +8,9 @@
 
 #include "common/path_text.h"
 #include "platform/win32_codes.h"
-#include "ui/show_message.h"
 #include "uninstall/shortcuts.h"
 #include "uninstall/uninstall_list_text.h"
-#include "unpack/file_presence.h"
-#include "unpack/installed_items_removal.h"
-#include "unpack/system_error_message.h"
+#include "engine/file_presence.h"
 
 namespace {
 
@@ -82,10 +79,6 @@ void TakeOverInstallFolderList(InstallerEngine& engine) {
 // report; the destructor takes back what a failed rewrite left.
 class ListRewrite {
  public:
-  struct Failure {
-    msg::Id message;
-    uint32_t error;
-  };
 
   ListRewrite(InstallerEngine& engine, std::string path)
       : engine_(engine),
@@ -103,7 +96,7 @@ class ListRewrite {
     if (readOnlyCleared_) (void)files_.SetAttributes(path_, oldAttributes_);
   }
 
-  std::optional<Failure> Run() {
+  StepFault Run() {
     if (auto failure = ReadOldList()) return failure;
     if (auto failure = WriteNewList()) return failure;
     if (auto failure = PutInPlace()) return failure;
@@ -112,9 +105,9 @@ class ListRewrite {
   }
 
  private:
-  Failure OpenFailure() { return {msg::kListOpenFailed, files_.LastError()}; }
+  Fault OpenFailure() { return Fault::System(FaultKind::ListOpenFailed, files_.LastError()); }
 
-  std::optional<Failure> ReadOldList() {
+  StepFault ReadOldList() {
     FileStatus status;
     switch (QueryPresence(files_, path_, status)) {
       case Presence::Unknown:
@@ -130,15 +123,15 @@ class ListRewrite {
     oldList_ = files_.Open(path_, OpenMode::ReadDenyWrite);
     if (!oldList_) return OpenFailure();
     std::string bytes;
-    if (const uint32_t error = ReadWholeFile(files_, *oldList_, bytes)) return Failure{msg::kListOpenFailed, error};
+    if (const uint32_t error = ReadWholeFile(files_, *oldList_, bytes)) return Fault::System(FaultKind::ListOpenFailed, error);
     for (const std::string& record : ReadListRecords(engine_.platform.codePage, bytes))
       engine_.installedItems.Add(record, ItemOrigin::TakenOver);
     return std::nullopt;
   }
 
-  std::optional<Failure> WriteNewList() {
+  StepFault WriteNewList() {
     std::unique_ptr<File> list = files_.Open(newPath_, OpenMode::CreateDenyWrite);
-    if (!list) return Failure{msg::kListCreateFailed, files_.LastError()};
+    if (!list) return Fault::System(FaultKind::ListCreateFailed, files_.LastError());
     newCreated_ = true;
     newAttributes_ = win32::kAttributeArchive;
     const std::string text = ComposeListFile(engine_.platform.codePage, engine_.installedItems, engine_.installDir,
@@ -153,7 +146,7 @@ class ListRewrite {
     return std::nullopt;
   }
 
-  std::optional<Failure> PutInPlace() {
+  StepFault PutInPlace() {
     if (oldList_) (void)oldList_->Close();  // reading only: nothing to lose
     oldList_.reset();
     if (oldExists_ && (oldAttributes_ & win32::kAttributeReadOnly)) {
@@ -189,21 +182,12 @@ void ApplyHeaderActions(InstallerEngine& engine) {
   }
 }
 
-int RewriteUninstallInfo(InstallerEngine& engine) {
+StepFault RewriteUninstallInfo(InstallerEngine& engine) {
   const CodePage& page = engine.platform.codePage;
   const std::string path = engine.uninstallInfoPath;
-  if (path.empty()) return 1;
+  if (path.empty()) return std::nullopt;
   const PathParts parts = SplitPath(page, path);
-  if (parts.baseName.empty() || EqualsIgnoreCase(page, parts.extension, ".exe")) return 1;
-
-  std::optional<ListRewrite::Failure> failure;
-  {
-    ListRewrite rewrite(engine, path);
-    failure = rewrite.Run();
-  }  // a failed rewrite has taken its own traces back here: the old list is as it was
-  if (!failure) return 1;
-  ShowSystemError(engine.platform, failure->error);
-  RemoveInstalledItems(engine);
-  ShowMessageId(engine.platform.ui, failure->message);
-  return 0;
+  if (parts.baseName.empty() || EqualsIgnoreCase(page, parts.extension, ".exe")) return std::nullopt;
+  // A failed rewrite takes its own traces back as it ends: the old list is as it was.
+  return ListRewrite(engine, path).Run();
 }

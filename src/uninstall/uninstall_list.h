@@ -6,7 +6,8 @@
 
 #include <string_view>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
+#include "messages/fault.h"
 
 inline constexpr const char* kUninstallInfoFileName = "vudoda.dat";
 // The header actions carried out after the files are in place.
@@ -17,7 +18,8 @@ inline constexpr std::string_view kTakeOverListAction = "A_UPDATEZB_INFO";
 // A deleted shortcut is kept aside until the run commits.
 void ApplyHeaderActions(InstallerEngine& engine);
 
-// 1 when the list was written or there is none to write; 0 after the system's
-// text, the removal of what the run put in place, and message 147 (the new
-// list could not be created) or 148 (the list could not be read or written).
-[[nodiscard]] int RewriteUninstallInfo(InstallerEngine& engine);
+// Nothing when the list was written or there is none to write; otherwise
+// ListCreateFailed (the new list could not be created) or ListOpenFailed (the
+// list could not be read or written) with the system's error, the old list
+// as it was. The caller takes the run back.
+[[nodiscard]] StepFault RewriteUninstallInfo(InstallerEngine& engine);

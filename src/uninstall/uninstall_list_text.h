@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/installed_items.h"
+#include "engine/installed_items.h"
 #include "common/code_page.h"
 
 inline constexpr std::string_view kFolderKeyword = "ADDDIR ";  // with its blank

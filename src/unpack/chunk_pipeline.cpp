@@ -5,7 +5,6 @@
 
 #include <new>
 
-#include "ui/show_message.h"
 
 namespace {
 
@@ -20,9 +19,9 @@ bool ReadExactly(File& file, uint8_t* buffer, uint32_t size) {
   return true;
 }
 
-// Bytes left in the package after its current position; false when unknown.
-bool BytesLeft(File& file, uint64_t& left) {
-  uint64_t position = 0, length = 0;
+// The package's current position and the bytes left after it; false when unknown.
+bool BytesLeft(File& file, uint64_t& position, uint64_t& left) {
+  uint64_t length = 0;
   if (!file.Position(position) || !file.Length(length)) return false;
   left = position < length ? length - position : 0;
   return true;
@@ -52,101 +51,95 @@ void DecodeJob::Run() {
   result = DecodeStreamInto(stored_, storedSize_, output_->get(), output_->capacity(), &length, nullptr, 0);
 }
 
-ChunkPipeline::ChunkPipeline(InstallerEngine& engine, std::unique_ptr<WorkerThread> worker, ChunkProgress progress)
-    : engine_(engine), progress_(progress), worker_(std::move(worker)) {}
+ChunkPipeline::ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker)
+    : package_(package), sink_(sink), worker_(std::move(worker)) {}
 
-int ChunkPipeline::Unpack(uint32_t unpackedSize, uint32_t storedSize) {
-  if (!engine_.packageFile) return FinishThenFail();
-  File& package = *engine_.packageFile;
+StepFault ChunkPipeline::Unpack(uint32_t unpackedSize, uint32_t storedSize) {
+  if (!package_) return FinishThenFail(FaultKind::PackageReadFailed);
+  File& package = *package_;
   // A size beyond the end of the package is a damaged package, not a
   // request to allocate that much.
   uint64_t left = 0;
-  if (!BytesLeft(package, left) || storedSize > left) return FinishThenFail();
-  if (unpackedSize == storedSize) return Finish() ? UnpackStored(package, storedSize) : 0;
+  if (!BytesLeft(package, offset_, left) || storedSize > left)
+    return FinishThenFail(FaultKind::PackageReadFailed);
+  if (unpackedSize == storedSize) {
+    if (StepFault fault = Finish()) return fault;
+    return UnpackStored(package, storedSize);
+  }
   return UnpackPacked(package, storedSize);
 }
 
 // A stored chunk goes through a small buffer: it never needs to be whole in
 // memory, and under Wine reading megabytes into fresh memory at once is several
 // times slower than the same bytes in pieces.
-int ChunkPipeline::UnpackStored(File& package, uint32_t size) {
+StepFault ChunkPipeline::UnpackStored(File& package, uint32_t size) {
   constexpr uint32_t kPiece = 64 * 1024;
   const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPiece]);
-  if (!buffer) {
-    ShowMessageId(engine_.platform.ui, msg::kNoMemory);
-    return 0;
-  }
+  if (!buffer) return ChunkFault(FaultKind::OutOfMemory, offset_);
   uint32_t done = 0;
   do {  // an empty chunk too is one write, which needs an output file
     const uint32_t piece = size - done < kPiece ? size - done : kPiece;
-    if (!ReadExactly(package, buffer.get(), piece)) return 0;
-    if (!WriteOutput(buffer.get(), piece)) {
-      ShowMessageId(engine_.platform.ui, msg::kWriteStoredFailed);
-      return 0;
-    }
+    if (!ReadExactly(package, buffer.get(), piece)) return ChunkFault(FaultKind::PackageReadFailed, offset_);
+    if (!sink_.Write(buffer.get(), piece)) return ChunkFault(FaultKind::StoredWriteFailed, offset_);
     done += piece;
   } while (done < size);
-  return ChunkWritten();
+  return ChunkWritten(ChunkSink::Form::Stored, size);
 }
 
-int ChunkPipeline::UnpackPacked(File& package, uint32_t storedSize) {
+StepFault ChunkPipeline::UnpackPacked(File& package, uint32_t storedSize) {
   // The read block is free once the worker is done with the chunk before.
   WaitForBlock(running_);
-  if (!stored_.Reserve(storedSize)) return FinishThenShow(msg::kNoMemory);
-  if (!ReadExactly(package, stored_.get(), storedSize)) return FinishThenFail();
+  if (!stored_.Reserve(storedSize)) return FinishThenFail(FaultKind::OutOfMemory);
+  if (!ReadExactly(package, stored_.get(), storedSize)) return FinishThenFail(FaultKind::PackageReadFailed);
   uint32_t decodedSize = 0;
   switch (ReadStreamDecodedSize(stored_.get(), storedSize, &decodedSize)) {
     case DecodeOk:
       break;
     case DecodeNotPacked:  // sizes differ but no stream magic: the bytes are the file's
-      if (!Finish()) return 0;
-      if (!WriteOutput(stored_.get(), storedSize)) {
-        ShowMessageId(engine_.platform.ui, msg::kWriteDecodedFailed);
-        return 0;
-      }
-      return ChunkWritten();
+      if (StepFault fault = Finish()) return fault;
+      if (!sink_.Write(stored_.get(), storedSize)) return ChunkFault(FaultKind::DecodedWriteFailed, offset_);
+      return ChunkWritten(ChunkSink::Form::NotPacked, storedSize);
     default:
-      return FinishThenShow(msg::kInternalError);
+      return FinishThenFail(FaultKind::StreamCorrupt);
   }
   const int block = next_;
-  if (!decoded_[block].Reserve(decodedSize)) return FinishThenShow(msg::kNoMemory);
+  if (!decoded_[block].Reserve(decodedSize)) return FinishThenFail(FaultKind::OutOfMemory);
   DecodeJob& job = jobs_[block];
   job.Prepare(stored_.get(), storedSize, decoded_[block]);
+  blockOffset_[block] = offset_;
   if (!worker_ || !worker_->Start(job)) {
     job.Run();
-    if (!Finish()) return 0;
+    if (StepFault fault = Finish()) return fault;
     due_ = block;
     return Finish();
   }
   running_ = block;
   // The chunk before is written while this one decodes.
-  if (!Finish()) return 0;
+  if (StepFault fault = Finish()) return fault;
   due_ = block;
   next_ = 1 - block;
-  return 1;
+  return std::nullopt;
 }
 
-int ChunkPipeline::Finish() {
-  if (due_ == kNone) return 1;
+StepFault ChunkPipeline::Finish() {
+  if (due_ == kNone) return std::nullopt;
   const int block = due_;
   due_ = kNone;
   WaitForBlock(block);
   const DecodeJob& job = jobs_[block];
+  const uint64_t offset = blockOffset_[block];
   switch (job.result) {
     case DecodeOk:
-      if (WriteOutput(decoded_[block].get(), job.length)) return ChunkWritten();
-      ShowMessageId(engine_.platform.ui, msg::kWriteDecodedFailed);
-      return 0;
+      if (sink_.Write(decoded_[block].get(), job.length)) return ChunkWritten(ChunkSink::Form::Packed, job.length);
+      return ChunkFault(FaultKind::DecodedWriteFailed, offset);
     case DecodeNoMemory:
-      ShowMessageId(engine_.platform.ui, msg::kNoMemory);
-      return 0;
+      return ChunkFault(FaultKind::OutOfMemory, offset);
     case DecodeInvalid:
-      ShowMessageId(engine_.platform.ui, msg::kInternalError);
-      return 0;
+      return ChunkFault(FaultKind::StreamCorrupt, offset);
     case DecodeNotPacked:  // the header was read before the job started
-      return 0;
+      break;
   }
-  return 0;
+  return ChunkFault(FaultKind::PackageReadFailed, offset);
 }
 
 void ChunkPipeline::Abandon() {
@@ -154,31 +147,20 @@ void ChunkPipeline::Abandon() {
   due_ = kNone;
 }
 
-// A failure of this chunk that shows nothing of its own: the chunk before is
-// finished first, with its own message if that fails.
-int ChunkPipeline::FinishThenFail() {
-  (void)Finish();
-  return 0;
+StepFault ChunkPipeline::FinishThenFail(FaultKind what) {
+  if (StepFault fault = Finish()) return fault;
+  return ChunkFault(what, offset_);
 }
 
-// A failure of this chunk: the chunk before is finished first, and its own
-// failure, if any, is the one reported.
-int ChunkPipeline::FinishThenShow(msg::Id id) {
-  if (!Finish()) return 0;
-  ShowMessageId(engine_.platform.ui, id);
-  return 0;
+Fault ChunkPipeline::ChunkFault(FaultKind what, uint64_t offset) const {
+  Fault fault{what};
+  fault.offset = offset;
+  return fault;
 }
 
-int ChunkPipeline::ChunkWritten() {
-  if (progress_ == ChunkProgress::MovesBar && engine_.progressDialog) {
-    engine_.progressDialog->SetProgressPosition(engine_.progressDone);
-    ++engine_.progressDone;
-  }
-  return 1;
-}
-
-bool ChunkPipeline::WriteOutput(const uint8_t* data, uint32_t size) {
-  return engine_.outputFile && engine_.outputFile->Write(data, size);
+StepFault ChunkPipeline::ChunkWritten(ChunkSink::Form form, uint32_t length) {
+  sink_.ChunkWritten(form, length);
+  return std::nullopt;
 }
 
 void ChunkPipeline::WaitForBlock(int block) {

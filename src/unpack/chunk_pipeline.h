@@ -1,15 +1,16 @@
 // The chunk path of the install run: reads each chunk of a file from the
-// package, decodes packed ones and writes the bytes to the output file. With a
-// worker thread it decodes a chunk while it writes the one before; what it
-// shows, in which order, and what it leaves behind are the same without one.
+// package, decodes packed ones and hands the bytes to a sink (the output file,
+// or `pack`'s check of the data). With a worker thread it decodes a chunk while
+// it writes the one before; its faults, their order, and what it leaves
+// behind are the same without one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "app/installer_engine.h"
+#include "messages/fault.h"
+#include "platform/file_system.h"
 #include "platform/worker_thread.h"
-#include "ui/message_ids.h"
 #include "unpack/stream_decoder.h"
 
 // A block that grows to the largest size asked of it and is then reused:
@@ -44,43 +45,59 @@ class DecodeJob final : public BackgroundJob {
   ReusedBlock* output_ = nullptr;
 };
 
-enum class ChunkProgress { Silent, MovesBar };
+// Where the chunk path delivers each chunk's bytes, in order.
+class ChunkSink {
+ public:
+  // How a chunk was held in the package.
+  enum class Form {
+    Stored,     // as it is: its stored and unpacked sizes are equal
+    Packed,     // a packed stream, decoded
+    NotPacked,  // sizes differ but no stream magic: its stored bytes are written
+  };
+  virtual ~ChunkSink() = default;
+  // False when the bytes could not be written.
+  [[nodiscard]] virtual bool Write(const uint8_t* data, uint32_t size) = 0;
+  // After a chunk's last bytes: how it was held and how many bytes it gave.
+  virtual void ChunkWritten(Form form, uint32_t length) = 0;
+};
 
 class ChunkPipeline {
  public:
-  // worker may be null: chunks are then decoded on the caller's thread. With
-  // MovesBar each written chunk moves the progress dialog's bar by one.
-  ChunkPipeline(InstallerEngine& engine, std::unique_ptr<WorkerThread> worker, ChunkProgress progress);
+  // package may be null (every chunk then fails to read); worker may be null:
+  // chunks are then decoded on the caller's thread.
+  ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker);
   ~ChunkPipeline() { Abandon(); }
   ChunkPipeline(const ChunkPipeline&) = delete;
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
   // Takes the next chunk from the package at its current position; its write
-  // may still be due on return. Zero after the message of the first failure:
-  // the chunk before is always finished first, as if it had been written
-  // before this one was read (none for a package that cannot be read or ends early).
-  [[nodiscard]] int Unpack(uint32_t unpackedSize, uint32_t storedSize);
-  // Writes the chunk that is still due, if any; zero after its message.
-  [[nodiscard]] int Finish();
+  // may still be due on return. The fault is the first failure: the chunk
+  // before is always finished first, as if it had been written before this
+  // one was read. Faults carry the failing chunk's offset in the package.
+  [[nodiscard]] StepFault Unpack(uint32_t unpackedSize, uint32_t storedSize);
+  // Writes the chunk that is still due, if any.
+  [[nodiscard]] StepFault Finish();
   // After a failure: waits for the worker and drops the chunk still due.
   void Abandon();
 
  private:
   static constexpr int kNone = -1;
 
-  int UnpackStored(File& package, uint32_t size);
-  int UnpackPacked(File& package, uint32_t storedSize);
-  int FinishThenFail();
-  int FinishThenShow(msg::Id id);
-  int ChunkWritten();
-  bool WriteOutput(const uint8_t* data, uint32_t size);
+  StepFault UnpackStored(File& package, uint32_t size);
+  StepFault UnpackPacked(File& package, uint32_t storedSize);
+  // This chunk's fault, unless finishing the chunk before fails first.
+  StepFault FinishThenFail(FaultKind what);
+  StepFault ChunkWritten(ChunkSink::Form form, uint32_t length);
+  Fault ChunkFault(FaultKind what, uint64_t offset) const;
   void WaitForBlock(int block);
 
-  InstallerEngine& engine_;
-  ChunkProgress progress_;
+  File* package_;
+  ChunkSink& sink_;
   ReusedBlock stored_;
   ReusedBlock decoded_[2];
   DecodeJob jobs_[2];
+  uint64_t offset_ = 0;  // of the chunk being taken
+  uint64_t blockOffset_[2] = {};  // of the chunk each decoded block holds
   int due_ = kNone;      // decoded block whose write is due
   int running_ = kNone;  // decoded block the worker is filling
   int next_ = 0;         // decoded block for the next packed chunk

@@ -6,14 +6,13 @@
 
 #include <memory>
 
-#include "ui/show_message.h"
+#include "messages/fault_report.h"
 #include "uninstall/shortcuts.h"
 #include "uninstall/uninstall_list.h"
 #include "unpack/chunk_pipeline.h"
-#include "unpack/file_presence.h"
-#include "unpack/installed_items_removal.h"
+#include "engine/file_presence.h"
+#include "engine/installed_items_removal.h"
 #include "unpack/output_file_preparation.h"
-#include "unpack/system_error_message.h"
 
 namespace {
 
@@ -51,58 +50,82 @@ class RunTransaction {
   bool committed_ = false;
 };
 
-uint64_t StoredBytes(const FileEntry& entry) {
-  uint64_t total = 0;
-  for (const ChunkRecord& chunk : entry.chunks) total += chunk.storedSize;
-  return total;
-}
+enum class ChunkProgress { Silent, MovesBar };
 
-int ShowFileMessage(InstallerEngine& engine, msg::Id id, const FileEntry& entry) {
-  ShowMessage(engine.platform.ui, FormatMessageId(engine.platform.ui, id, entry.name));
-  return 0;
+// The run's chunks go into the engine's output file; with MovesBar each one
+// moves the progress dialog's bar by one.
+class OutputFileSink final : public ChunkSink {
+ public:
+  OutputFileSink(InstallerEngine& engine, ChunkProgress progress) : engine_(engine), progress_(progress) {}
+
+  bool Write(const uint8_t* data, uint32_t size) override {
+    return engine_.outputFile && engine_.outputFile->Write(data, size);
+  }
+  void ChunkWritten(Form, uint32_t) override {
+    if (progress_ == ChunkProgress::MovesBar && engine_.progressDialog) {
+      engine_.progressDialog->SetProgressPosition(engine_.progressDone);
+      ++engine_.progressDone;
+    }
+  }
+
+ private:
+  InstallerEngine& engine_;
+  ChunkProgress progress_;
+};
+
+Fault FileFault(FaultKind what, const FileEntry& entry) { return Fault::About(what, entry.name); }
+
+// A chunk's fault as the failure of its file.
+Fault UnpackFault(const FileEntry& entry, const Fault& chunkFault) {
+  Fault fault = chunkFault;
+  fault.what = FaultKind::UnpackFailed;
+  fault.cause = chunkFault.what;
+  fault.subject = entry.name;
+  return fault;
 }
 
 // Moves the package past the entry's chunks without reading them.
-int PassOverChunks(InstallerEngine& engine, const FileEntry& entry) {
+StepFault PassOverChunks(InstallerEngine& engine, const FileEntry& entry) {
   const uint64_t bytes = StoredBytes(entry);
-  if (bytes == 0) return 1;
+  if (bytes == 0) return std::nullopt;
   if (!engine.packageFile->Seek(static_cast<int64_t>(bytes), SeekOrigin::Current))
-    return ShowFileMessage(engine, msg::kUnpackFailed, entry);
-  return 1;
+    return FileFault(FaultKind::UnpackFailed, entry);
+  return std::nullopt;
 }
 
 // Every chunk of the entry, the last one written before it returns.
-int UnpackFileWith(const FileEntry& entry, ChunkPipeline& pipeline) {
-  for (const ChunkRecord& chunk : entry.chunks) {
-    if (!pipeline.Unpack(chunk.unpackedSize, chunk.storedSize)) {
+StepFault UnpackFileWith(const FileEntry& entry, ChunkPipeline& pipeline) {
+  for (uint32_t c = 0; c < entry.chunks.size(); ++c) {
+    if (StepFault fault = pipeline.Unpack(entry.chunks[c].unpackedSize, entry.chunks[c].storedSize)) {
       pipeline.Abandon();
-      return 0;
+      return fault;
     }
   }
-  if (pipeline.Finish()) return 1;
-  pipeline.Abandon();
-  return 0;
+  StepFault fault = pipeline.Finish();
+  if (fault) pipeline.Abandon();
+  return fault;
 }
 
 // Writes an entry that is due: folders, the file, its shortcut.
-int WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path, ChunkPipeline& pipeline) {
-  if (!PrepareOutputFile(engine, entry)) return ShowFileMessage(engine, msg::kCreateFailed, entry);
+StepFault WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path,
+                     ChunkPipeline& pipeline) {
+  if (StepFault fault = PrepareOutputFile(engine, entry)) return fault;
   if (engine.progressDialog) engine.progressDialog->SetProgressFile(engine.progressTotal, engine.outputPath);
-  if (!UnpackFileWith(entry, pipeline)) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  if (StepFault fault = UnpackFileWith(entry, pipeline)) return UnpackFault(entry, *fault);
   // Closed here, not at the next file, so that a failure to get the last
   // bytes onto the disk is seen.
   const bool closed = engine.outputFile->Close();
   engine.AbortOutputFile();
-  if (!closed) return ShowFileMessage(engine, msg::kUnpackFailed, entry);
+  if (!closed) return FileFault(FaultKind::UnpackFailed, entry);
   if (!path.empty()) engine.installedItems.Add(path, ItemOrigin::WrittenFile);
   MakeShortcutForEntry(engine, entry, path);
-  return 1;
+  return std::nullopt;
 }
 
 // A present file whose entry carries no size stays as it is. Chunks that such
 // an entry should not have are passed over, so later files stay in place.
-int KeepEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path) {
-  if (!PassOverChunks(engine, entry)) return 0;
+StepFault KeepEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path) {
+  if (StepFault fault = PassOverChunks(engine, entry)) return fault;
   engine.installedItems.Add(path, ItemOrigin::KeptFile);
   MakeShortcutForEntry(engine, entry, path);
   if (engine.progressDialog) {
@@ -110,18 +133,20 @@ int KeepEntry(InstallerEngine& engine, const FileEntry& entry, const std::string
     engine.progressDialog->SetProgressPosition(engine.progressDone);
     ++engine.progressDone;
   }
-  return 1;
+  return std::nullopt;
 }
 
-int InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkPipeline& pipeline) {
+StepFault InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkPipeline& pipeline) {
   if (entry.flags & ENTRY_SKIP_DATA) return PassOverChunks(engine, entry);
   const std::string path = engine.installDir + entry.name;
   FileStatus status;
   switch (QueryPresence(engine.platform.files, path, status)) {
-    case Presence::Unknown:
+    case Presence::Unknown: {
       // Not knowing whether the file is there, the run must not write over it.
-      ShowSystemError(engine.platform, engine.platform.files.LastError());
-      return ShowFileMessage(engine, msg::kCreateFailed, entry);
+      Fault fault = FileFault(FaultKind::CreateFailed, entry);
+      fault.systemError = engine.platform.files.LastError();
+      return fault;
+    }
     case Presence::Missing:
       return WriteEntry(engine, entry, path, pipeline);
     case Presence::Present:
@@ -170,16 +195,38 @@ void CleanUpAfterKilledRun(InstallerEngine& engine) {
   }
 }
 
-}  // namespace
-
-int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
-  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
-  ChunkPipeline pipeline(engine, nullptr, ChunkProgress::Silent);
-  return pipeline.Unpack(unpackedSize, storedSize) ? pipeline.Finish() : 0;
+// The run's work between its start and its commit: every entry in table
+// order with the pause after each, then the header actions and the list.
+StepFault InstallEntries(InstallerEngine& engine) {
+  if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return Fault::Of(FaultKind::PackageReadFailed);
+  // One pipeline for the run: its blocks keep their size from file to file.
+  OutputFileSink sink(engine, ChunkProgress::MovesBar);
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, engine.platform.system.StartWorkerThread());
+  for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
+    if (StepFault fault = InstallEntry(engine, engine.entries[i], pipeline)) {
+      fault->entry = i;
+      return fault;
+    }
+    if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();  // the file's last position, for the pause
+    engine.platform.system.Sleep(engine.entryPauseMilliseconds);
+  }
+  ApplyHeaderActions(engine);
+  return RewriteUninstallInfo(engine);
 }
 
-int UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
-  ChunkPipeline pipeline(engine, nullptr, ChunkProgress::MovesBar);
+}  // namespace
+
+StepFault UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
+  (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
+  OutputFileSink sink(engine, ChunkProgress::Silent);
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, nullptr);
+  if (StepFault fault = pipeline.Unpack(unpackedSize, storedSize)) return fault;
+  return pipeline.Finish();
+}
+
+StepFault UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
+  OutputFileSink sink(engine, ChunkProgress::MovesBar);
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, nullptr);
   return UnpackFileWith(entry, pipeline);
 }
 
@@ -191,16 +238,17 @@ int RunInstall(InstallerEngine& engine) {
 
   CleanUpAfterKilledRun(engine);
   RunTransaction transaction(engine);
-  if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return 0;
-  // One pipeline for the run: its blocks keep their size from file to file.
-  ChunkPipeline pipeline(engine, engine.platform.system.StartWorkerThread(), ChunkProgress::MovesBar);
-  for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
-    if (!InstallEntry(engine, engine.entries[i], pipeline)) return 0;
-    if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();  // the file's last position, for the pause
-    engine.platform.system.Sleep(engine.entryPauseMilliseconds);
+  const StepFault fault = InstallEntries(engine);
+  if (!fault) {
+    transaction.Commit();
+    return 1;
   }
-  ApplyHeaderActions(engine);
-  if (!RewriteUninstallInfo(engine)) return 0;
-  transaction.Commit();
-  return 1;
+  FailRun(engine, *fault);
+  return 0;
+}
+
+void FailRun(InstallerEngine& engine, const Fault& fault) {
+  ShowFaultBeforeRollback(engine.platform, fault);
+  RemoveInstalledItems(engine);
+  ShowFaultAfterRollback(engine.platform, fault);
 }

@@ -5,16 +5,21 @@
 
 #include <cstdint>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
+#include "messages/fault.h"
 
-// Non-zero on success, zero on failure (its messages have been shown).
+// Non-zero on success, zero on failure, after its messages and the rollback.
 [[nodiscard]] int RunInstall(InstallerEngine& engine);
 
-// Writes all chunks of entry to engine.outputFile; zero after the chunk's message.
-[[nodiscard]] int UnpackFile(InstallerEngine& engine, const FileEntry& entry);
+// The one place a failed run's fault is shown: its boxes around the rollback
+// of everything the run changed (a file's failure is shown with the target as
+// the failure left it, the list file's message once it is back as before).
+void FailRun(InstallerEngine& engine, const Fault& fault);
+
+// Writes all chunks of entry to engine.outputFile; the first chunk's fault.
+[[nodiscard]] StepFault UnpackFile(InstallerEngine& engine, const FileEntry& entry);
 
 // Reads one chunk from engine.packageFile at its position and writes its bytes
-// to engine.outputFile; zero after its message (none for a package that cannot
-// be read or ends early).
-[[nodiscard]] int UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize,
-                              uint32_t storedSize);
+// to engine.outputFile.
+[[nodiscard]] StepFault UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize,
+                                    uint32_t storedSize);

@@ -6,8 +6,7 @@
 
 #include "common/path_text.h"
 #include "platform/win32_codes.h"
-#include "unpack/file_presence.h"
-#include "unpack/system_error_message.h"
+#include "engine/file_presence.h"
 
 namespace {
 
@@ -37,10 +36,7 @@ std::vector<std::size_t> LevelEnds(const CodePage& page, std::string_view folder
   return ends;
 }
 
-int Fail(InstallerEngine& engine, uint32_t error) {
-  ShowSystemError(engine.platform, error);
-  return 0;
-}
+Fault Fail(uint32_t error) { return Fault::System(FaultKind::CreateFailed, error); }
 
 constexpr uint32_t kAttributesInTheWay = win32::kAttributeReadOnly | win32::kAttributeHidden | win32::kAttributeSystem;
 
@@ -54,31 +50,31 @@ struct Room {
 };
 
 // Keeps an existing file aside (unless this run made or kept it already) and
-// clears the attribute bits that would stop the open. Zero after the system's text.
-int MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& room) {
+// clears the attribute bits that would stop the open.
+StepFault MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Room& room) {
   FileSystem& files = engine.platform.files;
   FileStatus status;
   Presence presence = QueryPresence(files, path, status);
-  if (presence == Presence::Unknown) return Fail(engine, files.LastError());
-  if (presence == Presence::Missing || (status.attributes & win32::kAttributeDirectory)) return 1;
+  if (presence == Presence::Unknown) return Fail(files.LastError());
+  if (presence == Presence::Missing || (status.attributes & win32::kAttributeDirectory)) return std::nullopt;
   if (!engine.journal.Covers(path)) {
     if (const uint32_t error = engine.journal.KeepAside(path, status, InstallJournal::Keep::Move))
-      return Fail(engine, error);
+      return Fail(error);
     // The new file takes the name as it was spelt on disk, as writing over it would.
     room.openPath = engine.journal.Records().back().path;
     // Renamed: the path is free. Copied: the original is still there.
     presence = QueryPresence(files, path, status);
-    if (presence == Presence::Unknown) return Fail(engine, files.LastError());
-    if (presence == Presence::Missing) return 1;
+    if (presence == Presence::Unknown) return Fail(files.LastError());
+    if (presence == Presence::Missing) return std::nullopt;
     room.copiedAside = true;
   }
   // Read-only stops the open; hidden and system stop it from truncating.
   room.attributes = status.attributes & ~win32::kAttributeNormal;
   if (room.attributes & kAttributesInTheWay) {
-    if (!files.SetAttributes(path, room.attributes & ~kAttributesInTheWay)) return Fail(engine, files.LastError());
+    if (!files.SetAttributes(path, room.attributes & ~kAttributesInTheWay)) return Fail(files.LastError());
     room.attributesCleared = true;
   }
-  return 1;
+  return std::nullopt;
 }
 
 // The open failed, so the original was not touched: its attribute bits go
@@ -90,7 +86,7 @@ void GiveRoomBack(InstallerEngine& engine, const Room& room) {
 
 }  // namespace
 
-int CreateMissingFolders(InstallerEngine& engine, const std::string& folder) {
+StepFault CreateMissingFolders(InstallerEngine& engine, const std::string& folder) {
   FileSystem& files = engine.platform.files;
   const CodePage& page = engine.platform.codePage;
   const std::size_t rootLength = RootLength(page, folder);
@@ -98,35 +94,46 @@ int CreateMissingFolders(InstallerEngine& engine, const std::string& folder) {
     if (end <= rootLength) continue;
     const std::string level = folder.substr(0, end);
     if (files.FindFirst(level + ".")) continue;
-    if (!files.CreateDirectory(level)) return Fail(engine, files.LastError());
+    if (!files.CreateDirectory(level)) return Fail(files.LastError());
     // The full path, so that the list and the removal name this folder
     // whatever the current directory is.
     engine.installedItems.Add(level, ItemOrigin::CreatedFolder);
     engine.journal.NoteCreatedFolder(level);
   }
-  return 1;
+  return std::nullopt;
 }
 
-int PrepareOutputFile(InstallerEngine& engine, const FileEntry& entry) {
+namespace {
+
+// The folders, room for the file, and the open.
+StepFault OpenOutputFile(InstallerEngine& engine, const FileEntry& entry) {
   FileSystem& files = engine.platform.files;
   const std::string path = engine.installDir + entry.name;
   const PathParts parts = SplitPath(engine.platform.codePage, path);
   const std::string folder = parts.drive + parts.directory;
   if (!folder.empty()) engine.installedItems.Add(folder, ItemOrigin::FolderRecord);
-  if (!CreateMissingFolders(engine, folder)) return 0;
+  if (StepFault fault = CreateMissingFolders(engine, folder)) return fault;
 
   engine.AbortOutputFile();
   Room room;
   room.openPath = path;
-  if (!MakeRoomForOutput(engine, path, room)) return 0;
+  if (StepFault fault = MakeRoomForOutput(engine, path, room)) return fault;
   std::unique_ptr<File> output = files.Open(room.openPath, OpenMode::CreateExclusive);
   if (!output) {
     const uint32_t error = files.LastError();
     GiveRoomBack(engine, room);
-    return Fail(engine, error);
+    return Fail(error);
   }
   if (!engine.journal.Covers(path)) engine.journal.NoteCreatedFile(path);
   engine.outputFile = std::move(output);
   engine.outputPath = room.openPath;
-  return 1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+StepFault PrepareOutputFile(InstallerEngine& engine, const FileEntry& entry) {
+  StepFault fault = OpenOutputFile(engine, entry);
+  if (fault) fault->subject = entry.name;
+  return fault;
 }

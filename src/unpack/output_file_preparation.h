@@ -5,12 +5,14 @@
 
 #include <string>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
+#include "messages/fault.h"
 
-// Non-zero with engine.outputFile open on installDir + entry.name; zero after
-// the system's text for the error has been shown.
-[[nodiscard]] int PrepareOutputFile(InstallerEngine& engine, const FileEntry& entry);
+// engine.outputFile open on installDir + entry.name, or CreateFailed with the
+// system's error and the entry's name.
+[[nodiscard]] StepFault PrepareOutputFile(InstallerEngine& engine, const FileEntry& entry);
 
 // Creates every missing level of folder (which ends with a separator), in
-// order, recording each one with its full path. Zero after the system's text.
-[[nodiscard]] int CreateMissingFolders(InstallerEngine& engine, const std::string& folder);
+// order, recording each one with its full path; CreateFailed with the
+// system's error when a level cannot be made.
+[[nodiscard]] StepFault CreateMissingFolders(InstallerEngine& engine, const std::string& folder);

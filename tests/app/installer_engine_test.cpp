@@ -1,11 +1,12 @@
 // The installer engine's own path, its closing and its destruction after a
 // package read that stopped half-way.
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
+#include "app/read_package.h"
 #include "package/package_reader.h"
 
 namespace {

@@ -13,7 +13,7 @@ struct TableText {
 };
 constexpr TableText kTable[] = {
 #define MESSAGE(id, name, ja, zh) {id, ja, zh},
-#include "ui/messages.def"
+#include "messages/messages.def"
 #undef MESSAGE
 };
 }  // namespace

@@ -1,5 +1,5 @@
 // The installer's texts and message boxes for unit tests: texts come from
-// ui/messages.def in the code page of the simulated system (Japanese in 932,
+// messages/messages.def in the code page of the simulated system (Japanese in 932,
 // Traditional Chinese in 950); every box is recorded and answered from a
 // script.
 #pragma once

@@ -14,6 +14,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
 #include "fakes/test_text.h"
+#include "app/read_package.h"
 #include "package/package_reader.h"
 #include "platform/win32_codes.h"
 #include "tools/pack/stream_encoder.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fakes/fake_platform.h"
+#include "app/read_package.h"
 #include "package/package_reader.h"
 #include "package/package_validation.h"
 

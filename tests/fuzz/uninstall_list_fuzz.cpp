@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.header.actions = {{"A_UPDATEZB_INFO", ""}};
 
   ApplyHeaderActions(engine);
-  Require(RewriteUninstallInfo(engine) == 1);
+  Require(!RewriteUninstallInfo(engine));
   Require(fake.ui.Boxes().empty());
   for (const std::string& record : ReadListRecords(fake.codePage, bytes)) Require(engine.installedItems.Contains(record));
   const std::string written = *fake.files.ReadFile("D:\\App\\vudoda.dat");

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_text.h"
-#include "tools/pack/capturing_user_interface.h"
+#include "tools/pack/message_texts.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/install_name.h"
-#include "ui/message_ids.h"
+#include "messages/message_ids.h"
 
 namespace {
 
@@ -58,15 +58,14 @@ TEST(CodePageTextTest, DisplayTextEscapesWhatDoesNotDecode) {
 }
 
 TEST(CodePageTextTest, ReaderMessagesComeInThePackagesLanguageOnOneLine) {
-  CapturingUserInterface japanese(932);
-  EXPECT_EQ(japanese.LoadMessage(msg::kDataError), Cp932("データエラーが発生しました。\nこのファイルのサイズを確認してください。"));
-  (void)japanese.MessageBox(japanese.LoadMessage(msg::kDataError) + japanese.LoadMessage(msg::kMaybeDamaged), "t", 0);
-  EXPECT_EQ(japanese.CapturedLine(),
+  EXPECT_EQ(MessageText(msg::kDataError, 932), Cp932("データエラーが発生しました。\nこのファイルのサイズを確認してください。"));
+  EXPECT_EQ(RefusalLine(Fault(FaultKind::NoPackageMarker), 932),
             "データエラーが発生しました。 このファイルのサイズを確認してください。 "
             "または、この実行ファイルが壊れている可能性があります。");
 
-  CapturingUserInterface chinese(950);
-  (void)chinese.MessageBox(chinese.LoadMessage(msg::kMaybeDamaged), "t", 0);
-  EXPECT_EQ(chinese.CapturedLine(), "或者，這個執行檔有損壞的可能。");
+  EXPECT_EQ(RefusalLine(Fault(FaultKind::BadSignature), 950), "或者，這個執行檔有損壞的可能。");
+  EXPECT_EQ(RefusalLine(Fault::About(FaultKind::PackageCannotOpen, "a%b.exe"), 932),
+            "a%b.exeファイルのオープンに失敗しました。 フォルダを変更してお試しください。 "
+            "または、この実行ファイルが壊れている可能性があります。");
 }
 }  // namespace

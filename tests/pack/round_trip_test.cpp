@@ -79,7 +79,7 @@ keepWhenPresent = true
 };
 
 const FileEntry& EntryNamed(const InstallerFile& installer, const std::string& name) {
-  for (const FileEntry& entry : installer.Engine().entries)
+  for (const FileEntry& entry : installer.Package().entries)
     if (entry.name == name) return entry;
   throw std::runtime_error("no entry " + name);
 }
@@ -106,7 +106,7 @@ TEST_F(RoundTripTest, EntriesAreStoredPackedSkippedKeptAndChunkedAsAsked) {
   const fs::path path = Build(Options("update.exe"));
   const auto installer = InstallerFile::Open(path.string(), std::nullopt);
   EXPECT_EQ(installer->CodePageNumber(), 932u);
-  EXPECT_EQ(FieldText(installer->Engine().header.title), Cp932("往復テスト"));
+  EXPECT_EQ(FieldText(installer->Package().header.title), Cp932("往復テスト"));
 
   const FileEntry& random = EntryNamed(*installer, Cp932("ソフト.bin"));
   ASSERT_EQ(random.chunks.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(RoundTripTest, StoreLevelKeepsEveryChunkAsItIs) {
   BuildOptions store = Options("store.exe");
   store.level = CompressionLevel::Store;
   const auto installer = InstallerFile::Open(Build(store).string(), 932);
-  for (const FileEntry& entry : installer->Engine().entries)
+  for (const FileEntry& entry : installer->Package().entries)
     for (const ChunkRecord& chunk : entry.chunks) EXPECT_EQ(chunk.storedSize, chunk.unpackedSize);
 }
 

@@ -11,6 +11,7 @@
 #include "package/format.h"
 #include "tools/pack/build_command.h"
 #include "tools/pack/data_area_reader.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/extract_command.h"
 #include "tools/pack/installer_file.h"
 #include "tools/pack/pack_error.h"
@@ -34,8 +35,8 @@ class VerifyTest : public ::testing::Test {
              progress_);
     good_ = ReadBytes(folder_ / "good.exe");
     const auto installer = InstallerFile::Open((folder_ / "good.exe").string(), 932);
-    uint64_t offset = installer->Engine().dataStart;
-    for (const FileEntry& entry : installer->Engine().entries) {
+    uint64_t offset = installer->Package().dataStart;
+    for (const FileEntry& entry : installer->Package().entries) {
       chunkOffsets_.push_back(offset);
       offset += entry.chunks[0].storedSize;
     }

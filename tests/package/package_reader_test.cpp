@@ -1,6 +1,7 @@
 // The package reader against installers made by the package writer and then
 // damaged on purpose: one message box per kind of damage, the marker search,
 // the records as written, and hostile counts that must not be allocated.
+#include "app/read_package.h"
 #include "package/package_reader.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include "fakes/package_builder.h"
 #include "fakes/test_text.h"
 #include "platform/win32_codes.h"
-#include "ui/message_ids.h"
+#include "messages/message_ids.h"
 
 // Any single allocation above 64 MB aborts this test program under ASan: a
 // hostile count that got allocated shows up as a crash, not as a slow test.

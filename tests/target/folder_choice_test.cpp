@@ -7,7 +7,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/test_text.h"
 #include "platform/win32_codes.h"
-#include "ui/message_ids.h"
+#include "messages/message_ids.h"
 
 namespace {
 class FolderChoice : public ::testing::Test {

@@ -11,7 +11,7 @@
 #include "target/edition_check.h"
 #include "target/header_fields.h"
 #include "target/location_value.h"
-#include "ui/message_ids.h"
+#include "messages/message_ids.h"
 
 namespace {
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game";

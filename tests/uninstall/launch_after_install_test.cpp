@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // reading and writing it as one table, both list forms, the header actions,
 // and the failures of the rewrite (messages in order, the old list intact).
 #include "uninstall/uninstall_list.h"
+#include "unpack/install_run.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(UninstallList, RewriteMergesAndWritesFilesThenFoldersWithTheirAncestors) {
     if (c.addFiles) f.engine.uninstallInfoPath = "D:\\App\\addfiles.dat";
     if (c.existing) f.fake.files.PutFile(f.engine.uninstallInfoPath, *c.existing);
     f.Record(c.recorded);
-    ASSERT_EQ(RewriteUninstallInfo(f.engine), 1);
+    ASSERT_EQ(Succeeded(RewriteUninstallInfo(f.engine)), 1);
     EXPECT_EQ(f.List(), c.expected);
     EXPECT_TRUE(f.fake.ui.Boxes().empty());
     EXPECT_EQ(f.fake.files.List("D:\\App\\").size(), 1u);  // no new-list file left
@@ -76,7 +77,7 @@ TEST(UninstallList, NothingIsWrittenWithoutAListPath) {
     ListFixture f;
     f.engine.uninstallInfoPath = path;
     f.Record({"D:\\App\\a.txt"});
-    EXPECT_EQ(RewriteUninstallInfo(f.engine), 1);
+    EXPECT_EQ(Succeeded(RewriteUninstallInfo(f.engine)), 1);
     EXPECT_TRUE(f.fake.files.List("D:\\App\\").empty());
   }
 }
@@ -86,7 +87,7 @@ TEST(UninstallList, ReadOnlyListIsRewrittenAndStaysReadOnly) {
   const uint32_t attributes = win32::kAttributeReadOnly | win32::kAttributeHidden;
   f.fake.files.PutFile("D:\\App\\vudoda.dat", "D:\\App\\Main.exe\r\n", attributes);
   f.Record({"D:\\App\\a.txt"});
-  ASSERT_EQ(RewriteUninstallInfo(f.engine), 1);
+  ASSERT_EQ(Succeeded(RewriteUninstallInfo(f.engine)), 1);
   EXPECT_EQ(f.List(), "D:\\App\\a.txt\r\nD:\\App\\Main.exe\r\n");
   EXPECT_EQ(f.fake.files.Attributes("D:\\App\\vudoda.dat"), attributes);
 }
@@ -134,7 +135,9 @@ TEST(UninstallList, FailedRewriteLeavesTheOldListAndRemovesTheRunsFiles) {
     f.fake.ui.onMessageBox = [&](const ShownBox& box) {
       if (box.text == f.Text(c.message)) EXPECT_FALSE(f.fake.files.FileExists("D:\\App\\new.txt"));
     };
-    EXPECT_EQ(RewriteUninstallInfo(f.engine), 0);
+    const StepFault fault = RewriteUninstallInfo(f.engine);
+    ASSERT_TRUE(fault);
+    FailRun(f.engine, *fault);
     EXPECT_EQ(f.fake.ui.Texts(), (std::vector<std::string>{f.SystemText(c.error), f.Text(c.message)}));
     EXPECT_TRUE(f.fake.files.Snapshot() == before) << DescribeDifferences(before, f.fake.files.Snapshot());
   }

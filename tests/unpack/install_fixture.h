@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
 #include "fakes/recording_progress.h"
+#include "app/read_package.h"
 #include "package/package_reader.h"
 #include "tools/pack/stream_encoder.h"
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 
 struct InstallFixture {
   explicit InstallFixture(unsigned codePage = 932) : fake(codePage), engine(fake.platform, "C:\\setup.exe", "") {
@@ -50,6 +51,9 @@ struct InstallFixture {
 inline std::vector<uint8_t> Packed(const std::string& text) {
   return EncodeStream(reinterpret_cast<const uint8_t*>(text.data()), text.size(), CompressionLevel::Normal);
 }
+
+// 1 for a step that succeeded, 0 for one that returned a fault.
+inline int Succeeded(const StepFault& fault) { return fault ? 0 : 1; }
 
 inline std::vector<std::string> Paths(const InstalledItems& items) {
   std::vector<std::string> paths;

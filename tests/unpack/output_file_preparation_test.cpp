@@ -9,7 +9,7 @@
 #include "platform/win32_codes.h"
 #include "unpack/install_fixture.h"
 #include "unpack/install_run.h"
-#include "unpack/installed_items_removal.h"
+#include "engine/installed_items_removal.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(OutputFilePreparation, CreatesAndRecordsEveryMissingLevel) {
     InstallFixture f;
     f.engine.installDir = c.installDir;
     const FileEntry entry = Named(c.name);
-    ASSERT_EQ(PrepareOutputFile(f.engine, entry), 1);
+    ASSERT_EQ(Succeeded(PrepareOutputFile(f.engine, entry)), 1);
     EXPECT_EQ(Paths(f.engine.installedItems), c.items);
     EXPECT_TRUE(f.fake.files.FileExists(c.installDir + c.name));
     EXPECT_EQ(f.engine.outputPath, c.installDir + c.name);
@@ -51,11 +51,11 @@ TEST(OutputFilePreparation, CreatesAndRecordsEveryMissingLevel) {
 TEST(OutputFilePreparation, NetworkFolderNeverTriesToCreateServerOrShare) {
   InstallFixture f;
   f.engine.installDir = "\\\\server\\share\\Game\\";
-  EXPECT_EQ(PrepareOutputFile(f.engine, Named("f.bin")), 0);
+  EXPECT_EQ(Succeeded(PrepareOutputFile(f.engine, Named("f.bin"))), 0);
   EXPECT_EQ(f.fake.files.CallCount(FsOp::CreateDir), 1u);  // the Game level only
 }
 
-TEST(OutputFilePreparation, FailuresShowTheSystemTextOnly) {
+TEST(OutputFilePreparation, FailuresCarryTheSystemErrorAndShowNothing) {
   struct Case {
     const char* name;
     std::function<void(InstallFixture&)> arrange;
@@ -71,8 +71,12 @@ TEST(OutputFilePreparation, FailuresShowTheSystemTextOnly) {
     InstallFixture f;
     f.engine.installDir = "C:\\Game\\";
     c.arrange(f);
-    EXPECT_EQ(PrepareOutputFile(f.engine, Named("Data\\Sub\\f.bin")), 0);
-    EXPECT_EQ(f.fake.ui.Texts(), std::vector<std::string>{f.SystemText(c.error)});
+    const StepFault fault = PrepareOutputFile(f.engine, Named("Data\\Sub\\f.bin"));
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->what, FaultKind::CreateFailed);
+    EXPECT_EQ(fault->subject, "Data\\Sub\\f.bin");
+    EXPECT_EQ(fault->systemError, c.error);  // its text goes before message 146
+    EXPECT_TRUE(f.fake.ui.Texts().empty());
     EXPECT_EQ(f.engine.outputFile, nullptr);
   }
 }
@@ -83,8 +87,9 @@ TEST(OutputFilePreparation, FileHeldByAnotherProcessStaysUntouched) {
   f.fake.files.PutFile("C:\\Game\\f.bin", "in use", win32::kAttributeReadOnly);
   const FsSnapshot before = f.fake.files.Snapshot();
   auto held = f.fake.files.OpenAsOtherProcess("C:\\Game\\f.bin", OpenMode::ReadShareAll);
-  EXPECT_EQ(PrepareOutputFile(f.engine, Named("f.bin")), 0);
-  EXPECT_EQ(f.fake.ui.Texts(), std::vector<std::string>{f.SystemText(win32::kErrorSharingViolation)});
+  const StepFault fault = PrepareOutputFile(f.engine, Named("f.bin"));
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->systemError, win32::kErrorSharingViolation);
   // Renaming failed, a copy was kept, the open failed: the copy and the
   // cleared read-only bit are taken back at once.
   EXPECT_TRUE(f.fake.files.Snapshot() == before) << DescribeDifferences(before, f.fake.files.Snapshot());
@@ -112,7 +117,7 @@ TEST(OutputFilePreparation, RemovalNeverTouchesKeptFilesOrTakenOverRecords) {
   f.engine.installedItems.Add("C:\\Game\\Main.exe", ItemOrigin::TakenOver);
   f.engine.installedItems.Add("C:\\Game\\", ItemOrigin::TakenOver);
   f.engine.journal.Begin();
-  ASSERT_EQ(PrepareOutputFile(f.engine, Named("new.bin")), 1);
+  ASSERT_EQ(Succeeded(PrepareOutputFile(f.engine, Named("new.bin"))), 1);
   RemoveInstalledItems(f.engine);
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Save.dat"), "player");
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Main.exe"), "game");

@@ -1,7 +1,7 @@
-// The data area read back as the install run reads it: from dataStart, chunk
-// after chunk in table order, packed chunks through the installer's decoder.
-// Every size is checked on the way; the first damage ends the walk and is
-// reported with its file offset.
+// The data area read back by the installer's own chunk path: from dataStart,
+// chunk after chunk in table order, packed chunks through its decoder. Every
+// size is checked on the way; the first damage ends the walk and is reported
+// with its file offset.
 #pragma once
 
 #include <cstddef>
@@ -41,5 +41,3 @@ uint64_t StoredDataSize(const InstallerFile& installer);
 std::optional<DataDamage> ReadDataArea(InstallerFile& installer, EntryContentSink* sink, ProgressReporter& progress,
                                        DataAreaSummary& summary);
 
-// "0x3A7B9".
-std::string HexOffset(uint64_t offset);

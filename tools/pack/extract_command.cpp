@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/pack/data_area_reader.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/install_name.h"
 #include "tools/pack/installer_file.h"
@@ -66,7 +67,7 @@ class FolderWriter final : public EntryContentSink {
 
 std::vector<std::vector<std::string>> DiskNames(const InstallerFile& installer) {
   std::vector<std::vector<std::string>> names;
-  for (const FileEntry& entry : installer.Engine().entries) {
+  for (const FileEntry& entry : installer.Package().entries) {
     DiskName name = DiskNameFromPackageName(entry.name, installer.CodePageNumber());
     if (!name.problem.empty())
       throw PackError(installer.Path() + ": the name \"" + ToDisplayText(entry.name, installer.CodePageNumber()) +

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tools/pack/data_area_reader.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/header_fields.h"
 #include "tools/pack/installer_file.h"
@@ -68,17 +69,17 @@ std::string WithoutCarriageReturns(std::string text) {
 class HumanListing {
  public:
   HumanListing(const InstallerFile& installer, std::ostream& out)
-      : installer_(installer), engine_(installer.Engine()), out_(out) {}
+      : installer_(installer), package_(installer.Package()), out_(out) {}
 
   void Print() {
-    const Totals totals = Total(engine_.entries);
+    const Totals totals = Total(package_.entries);
     out_ << installer_.Path() << "  (code page " << installer_.CodePageNumber() << ", data from "
-         << HexOffset(engine_.dataStart) << ", " << installer_.Length() << " bytes in all)\n";
+         << HexOffset(package_.dataStart) << ", " << installer_.Length() << " bytes in all)\n";
     PrintHeader();
     PrintActions();
     PrintFiles();
     out_ << "\n"
-         << engine_.entries.size() << " files, " << totals.chunks << " chunks: " << FormatBytes(totals.size)
+         << package_.entries.size() << " files, " << totals.chunks << " chunks: " << FormatBytes(totals.size)
          << " stored in " << FormatBytes(totals.stored) << " (" << Ratio(totals.stored, totals.size) << ")\n";
   }
 
@@ -105,16 +106,16 @@ class HumanListing {
 
   void PrintHeader() {
     out_ << "\nHeader\n";
-    PackageHeader header = engine_.header;
+    PackageHeader header = package_.header;
     for (const HeaderTextField& field : HeaderTextFields(header)) PrintField(field.key, Show(HeaderFieldText(field)));
     PrintField("requiresEdition", header.requiresEdition ? "yes" : "no");
   }
 
   void PrintActions() {
     out_ << "\nActions";
-    if (engine_.header.actions.empty()) out_ << ": none";
+    if (package_.header.actions.empty()) out_ << ": none";
     out_ << '\n';
-    for (const ActionPair& action : engine_.header.actions)
+    for (const ActionPair& action : package_.header.actions)
       out_ << "  " << Show(action.keyword) << "  " << Show(action.argument) << '\n';
   }
 
@@ -124,7 +125,7 @@ class HumanListing {
     std::snprintf(line, sizeof line, "  %10s %10s %7s %6s  %-20s %s\n", "size", "stored", "ratio", "chunks", "flags",
                   "name");
     out_ << line;
-    for (const FileEntry& entry : engine_.entries) {
+    for (const FileEntry& entry : package_.entries) {
       const uint64_t stored = StoredSize(entry);
       std::snprintf(line, sizeof line, "  %10llu %10llu %7s %6zu  %-20s ", static_cast<unsigned long long>(entry.size),
                     static_cast<unsigned long long>(stored), Ratio(stored, entry.size).c_str(), entry.chunks.size(),
@@ -136,14 +137,14 @@ class HumanListing {
   }
 
   const InstallerFile& installer_;
-  const InstallerEngine& engine_;
+  const LoadedPackage& package_;
   std::ostream& out_;
 };
 
 class JsonListing {
  public:
   JsonListing(const InstallerFile& installer, std::ostream& out)
-      : installer_(installer), engine_(installer.Engine()), json_(out) {}
+      : installer_(installer), package_(installer.Package()), json_(out) {}
 
   void Print() {
     json_.BeginObject();
@@ -154,7 +155,7 @@ class JsonListing {
     json_.Key("fileLength");
     json_.Number(installer_.Length());
     json_.Key("dataStart");
-    json_.Number(engine_.dataStart);
+    json_.Number(package_.dataStart);
     PrintHeader();
     PrintActions();
     PrintFiles();
@@ -171,7 +172,7 @@ class JsonListing {
   void PrintHeader() {
     json_.Key("header");
     json_.BeginObject();
-    PackageHeader header = engine_.header;
+    PackageHeader header = package_.header;
     for (const HeaderTextField& field : HeaderTextFields(header)) Text(field.key, HeaderFieldText(field));
     json_.Key("requiresEdition");
     json_.Number(header.requiresEdition);
@@ -181,7 +182,7 @@ class JsonListing {
   void PrintActions() {
     json_.Key("actions");
     json_.BeginArray();
-    for (const ActionPair& action : engine_.header.actions) {
+    for (const ActionPair& action : package_.header.actions) {
       json_.BeginObject();
       Text("keyword", action.keyword);
       Text("argument", action.argument);
@@ -193,7 +194,7 @@ class JsonListing {
   void PrintFiles() {
     json_.Key("files");
     json_.BeginArray();
-    for (const FileEntry& entry : engine_.entries) {
+    for (const FileEntry& entry : package_.entries) {
       json_.BeginObject();
       Text("name", entry.name);
       Text("shortcutName", entry.shortcutName);
@@ -226,11 +227,11 @@ class JsonListing {
   }
 
   void PrintTotals() {
-    const Totals totals = Total(engine_.entries);
+    const Totals totals = Total(package_.entries);
     json_.Key("totals");
     json_.BeginObject();
     json_.Key("files");
-    json_.Number(engine_.entries.size());
+    json_.Number(package_.entries.size());
     json_.Key("chunks");
     json_.Number(totals.chunks);
     json_.Key("size");
@@ -241,7 +242,7 @@ class JsonListing {
   }
 
   const InstallerFile& installer_;
-  const InstallerEngine& engine_;
+  const LoadedPackage& package_;
   JsonWriter json_;
 };
 }  // namespace

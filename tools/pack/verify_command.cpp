@@ -2,6 +2,7 @@
 #include "tools/pack/verify_command.h"
 
 #include "tools/pack/data_area_reader.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/installer_file.h"
 #include "tools/pack/pack_error.h"
 
@@ -13,6 +14,6 @@ void RunVerify(const VerifyOptions& options, std::ostream& out, ProgressReporter
   progress.Finish();
   if (damage)
     throw PackError(options.path + ": damaged at " + HexOffset(damage->offset) + ": " + damage->description);
-  out << options.path << ": sound: " << installer->Engine().entries.size() << " files, " << summary.chunkCount
+  out << options.path << ": sound: " << installer->Package().entries.size() << " files, " << summary.chunkCount
       << " chunks, " << summary.unpackedBytes << " bytes decoded from " << summary.storedBytes << "\n";
 }

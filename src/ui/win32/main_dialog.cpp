@@ -4,7 +4,7 @@
 
 #include "common/path_text.h"
 #include "ui/dialog_layout.h"
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 #include "ui/win32/dialog_geometry.h"
 #include "ui/win32/progress_dialog.h"
 #include "ui/win32/resource_ids.h"

@@ -3,7 +3,7 @@
 // stop. Its result tells start-up whether the install succeeded.
 #pragma once
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 #include "ui/win32/dialog_window.h"
 
 class MainDialog final : private DialogWindow {

@@ -45,7 +45,7 @@ class Config:
         return _existing_file(self.pack, "pack")
 
     def messages_def(self):
-        return self.source_dir / "src/ui/messages.def"
+        return self.source_dir / "src/messages/messages.def"
 
 
 def _existing_file(path, what):

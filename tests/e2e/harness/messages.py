@@ -1,4 +1,4 @@
-# The installer's message texts, read from src/ui/messages.def (the one source
+# The installer's message texts, read from src/messages/messages.def (the one source
 # of texts), so the tests expect exactly what the installer carries.
 import re
 

@@ -1,6 +1,6 @@
 // Presence queries and the forced delete shared by the run, its undo and the
 // list rewrite.
-#include "unpack/file_presence.h"
+#include "engine/file_presence.h"
 
 #include "platform/win32_codes.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/installed_items.h"
+#include "engine/installed_items.h"
 #include "package/records.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/progress_sink.h"
-#include "unpack/install_journal.h"
+#include "engine/install_journal.h"
 
 class InstallerEngine {
  public:

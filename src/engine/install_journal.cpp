@@ -1,5 +1,5 @@
 // Keeping replaced files aside, and rolling a run back or committing it.
-#include "unpack/install_journal.h"
+#include "engine/install_journal.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "common/path_text.h"
 #include "platform/win32_codes.h"
-#include "unpack/file_presence.h"
+#include "engine/file_presence.h"
 
 namespace {
 constexpr uint32_t kCopyBlockSize = 64 * 1024;

@@ -1,5 +1,5 @@
 // Construction, closing and destruction of the installation state.
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 
 namespace {
 std::string OwnPath(const std::string& modulePath, const std::string& commandLine) {

@@ -1,7 +1,7 @@
 // Taking back what a failed install run put in place.
 #pragma once
 
-#include "app/installer_engine.h"
+#include "engine/installer_engine.h"
 
 // Closes the output file and rolls the run's journal back: files and shortcuts
 // it created go, files it replaced or deleted come back with their attributes,

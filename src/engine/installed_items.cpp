@@ -1,5 +1,5 @@
 // Ordered, duplicate-free list of what the install run recorded.
-#include "app/installed_items.h"
+#include "engine/installed_items.h"
 
 #include <algorithm>
 

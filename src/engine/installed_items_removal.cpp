@@ -1,5 +1,5 @@
 // The failure path of the install run and of the list rewrite.
-#include "unpack/installed_items_removal.h"
+#include "engine/installed_items_removal.h"
 
 void RemoveInstalledItems(InstallerEngine& engine) {
   engine.AbortOutputFile();  // the file being written cannot go while it is open

@@ -7,7 +7,7 @@
 
 #include "platform/user_interface.h"
 #include "platform/win32_codes.h"
-#include "ui/message_ids.h"
+#include "messages/message_ids.h"
 
 // A box with the given text and buttons, titled with message 128; returns the
 // button that closed it.

@@ -1,5 +1,5 @@
 // Message boxes go through here so that every box carries the installer's title.
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 
 int ShowMessage(UserInterface& ui, const std::string& text, unsigned type) {
   return ui.MessageBox(text, ui.LoadMessage(msg::kBoxTitle), type);

@@ -4,7 +4,7 @@
 namespace msg {
 enum Id : int {
 #define MESSAGE(id, name, ja, zh) name = id,
-#include "ui/messages.def"
+#include "messages/messages.def"
 #undef MESSAGE
 };
 }  // namespace msg
