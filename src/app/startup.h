@@ -33,17 +33,18 @@ inline constexpr char kGlobalNamespacePrefix[] = "Global\\";
 [[nodiscard]] bool IsSupportedPlatform(System& system);
 
 // 0 when this process now holds the instance mutex and may go on; 1 when
-// another instance holds it or it cannot be created. From Windows 2000 on, and
-// when allowGlobal is set, the name lives in the namespace shared by all
-// terminal-server sessions.
+// another instance holds it or it cannot be created. Two installers writing
+// into one game at once would undo each other's work, also when the second
+// runs in another user's session, so with allowGlobal the mutex is made
+// visible across sessions where the system has such a namespace.
 [[nodiscard]] int AcquireSingleInstance(System& system, StartupServices& services, const std::string& baseName,
                                         int allowGlobal);
 
-// The whole start-up: platform test (message 129), single instance (silent),
-// the engine, ReadPackage, ConfigureTarget, CheckTargetDiskSpace (each stopping
-// the start-up after its own message), the main dialog, CloseInstallation, the
-// follow-up program after a successful install, and the desktop refresh after
-// every dialog outcome. Returns the process exit code: 0 after a successful
-// install, 1 otherwise.
+// The whole start-up, in this order: platform test (msg::kUnsupportedPlatform),
+// single instance (silent), the engine, ReadPackage, ConfigureTarget,
+// CheckTargetDiskSpace (each stopping the start-up after its own message), the
+// main dialog, CloseInstallation, the follow-up program after a successful
+// install, and the desktop refresh after every dialog outcome. Returns the
+// process exit code: 0 after a successful install, 1 otherwise.
 int RunInstaller(Platform& platform, StartupServices& services, const std::string& modulePath,
                  const std::string& commandLine);

@@ -9,7 +9,7 @@
 #include "platform/win32_codes.h"
 #include "messages/message_ids.h"
 
-// A box with the given text and buttons, titled with message 128; returns the
+// A box with the given text and buttons, titled with msg::kBoxTitle; returns the
 // button that closed it.
 int ShowMessage(UserInterface& ui, const std::string& text, unsigned type = win32::kMbOk);
 

@@ -14,7 +14,7 @@ inline constexpr std::size_t kMaxPathBytes = 260;
 // to stop; dir still holds the proposal.
 [[nodiscard]] int ChooseInstallDir(Platform& platform, std::string& dir);
 
-// Shows the folder browser (instruction: message 134) with initialDir
+// Shows the folder browser (instruction: msg::kBrowseInstruction) with initialDir
 // preselected. 1: out holds the chosen path, shorter than outSize. 2: cancelled,
 // closed, or the path was too long.
 [[nodiscard]] int BrowseForFolder(Platform& platform, const std::string& initialDir, std::string& out,

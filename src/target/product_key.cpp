@@ -3,15 +3,15 @@
 
 #include "common/path_text.h"
 
-std::string ProductKeyPath(const InstallerEngine& engine) {
-  std::string path = "Software\\" + FieldText(engine.header.makerKeyName);
-  EnsureTrailingSeparator(engine.platform.codePage, path);
-  return path + FieldText(engine.header.productKeyName);
+std::string ProductKeyPath(const CodePage& page, const PackageHeader& header) {
+  std::string path = "Software\\" + FieldText(header.makerKeyName);
+  EnsureTrailingSeparator(page, path);
+  return path + FieldText(header.productKeyName);
 }
 
 StepFault CheckProductKey(InstallerEngine& engine) {
   if (FieldText(engine.header.productKeyName).empty()) return std::nullopt;
-  if (!engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine), reg::kRead))
+  if (!engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine.platform.codePage, engine.header), reg::kRead))
     return Fault::Of(FaultKind::RegistryMissing);
   return std::nullopt;
 }

@@ -8,7 +8,7 @@
 #include "messages/fault.h"
 
 // "Software\" + makerKeyName, made to end in a backslash, + productKeyName.
-std::string ProductKeyPath(const InstallerEngine& engine);
+std::string ProductKeyPath(const CodePage& page, const PackageHeader& header);
 
 // Nothing when the product key opens for reading or no product is named;
 // RegistryMissing otherwise.

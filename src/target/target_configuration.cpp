@@ -44,7 +44,7 @@ StepFault ChooseFolderForUnnamedTarget(InstallerEngine& engine) {
   return std::nullopt;
 }
 
-// What was found, for message 137.
+// What was found, for msg::kTargetNotFound.
 Fault TargetNotFound(const std::string& candidateDir, const std::string& candidateInfo) {
   Fault fault = Fault::About(FaultKind::TargetNotFound, candidateDir);
   fault.detail = candidateInfo;

@@ -1,6 +1,6 @@
-// Decides where the update goes: the install folder, the uninstall-information
-// path and the target's executables, from the header and the registry; refuses
-// a package made for the other edition; or lets the user choose a folder.
+// Where the update goes. The registry knows where the game is installed; the
+// folder found is trusted only once one of the game's own executables is seen
+// in it, so that a stale registry entry never sends files into the wrong place.
 #pragma once
 
 #include <string>
@@ -17,13 +17,12 @@
 // FindTarget with its fault shown. Non-zero: go on. Zero: stop.
 [[nodiscard]] int ConfigureTarget(InstallerEngine& engine);
 
-// The names of the targetExeNames field, split at blanks, tabs, commas and
-// semicolons, each cut at a NUL and trimmed; empty names dropped, field order
-// kept. All bytes of the field are scanned, also those after a NUL.
+// The executables the targetExeNames field lists. Publishers separate them with
+// blanks, tabs, commas or semicolons; a NUL inside the field does not end the
+// list (older tools padded fields with stray zeros), it only ends one name.
 std::vector<std::string> SplitTargetExeNames(const char (&field)[format::kTargetExeNamesWidth]);
 
-// Makes dir the current directory and tests that one of the target's
-// executables (or a folder of that name) is there; true for any folder that
-// can be made current when the list is empty. The current directory stays at
-// dir whatever the result.
+// Whether dir holds the game: it can be made the current directory and one of
+// the game's executables (or a folder of that name) is there; any such folder
+// when the package lists none. The current directory stays at dir.
 [[nodiscard]] bool ValidateTargetDir(InstallerEngine& engine, const std::string& dir);

@@ -11,15 +11,15 @@ constexpr int kCsidlDesktop = 0x00;
 constexpr int kCsidlCommonDesktopDirectory = 0x19;
 }  // namespace
 
-std::string GetDesktopFolder(InstallerEngine& engine) {
-  const std::optional<OsVersion> version = engine.platform.system.GetVersion();
+std::string GetDesktopFolder(Platform& platform) {
+  const std::optional<OsVersion> version = platform.system.GetVersion();
   const bool windows95Family = version && version->platformId == win32::kPlatformWin32Windows;
-  return engine.platform.shell.SpecialFolderPath(windows95Family ? kCsidlDesktop : kCsidlCommonDesktopDirectory);
+  return platform.shell.SpecialFolderPath(windows95Family ? kCsidlDesktop : kCsidlCommonDesktopDirectory);
 }
 
-std::string DesktopShortcutPath(InstallerEngine& engine, const std::string& shortcutName) {
-  const CodePage& page = engine.platform.codePage;
-  std::string path = GetDesktopFolder(engine);
+std::string DesktopShortcutPath(Platform& platform, const std::string& shortcutName) {
+  const CodePage& page = platform.codePage;
+  std::string path = GetDesktopFolder(platform);
   EnsureTrailingSeparator(page, path);
   path += shortcutName;
   path += ".lnk";
@@ -38,7 +38,7 @@ void MakeShortcutForEntry(InstallerEngine& engine, const FileEntry& entry, const
   if (path.empty()) return;
   if (!(entry.flags & ENTRY_MAKE_SHORTCUT) || entry.shortcutName.empty()) return;
   FileSystem& files = engine.platform.files;
-  const std::string linkPath = DesktopShortcutPath(engine, entry.shortcutName);
+  const std::string linkPath = DesktopShortcutPath(engine.platform, entry.shortcutName);
 
   // The shell replaces an existing link in place; a copy of it is kept so a
   // failed run can put it back. Unless this run made or kept it already.

@@ -10,14 +10,14 @@
 // The desktop folder without a trailing separator: the user's desktop on the
 // Windows 95 family, the all-users desktop elsewhere; empty when the shell
 // cannot name it.
-std::string GetDesktopFolder(InstallerEngine& engine);
+std::string GetDesktopFolder(Platform& platform);
 
 // The desktop folder, a separator, shortcutName and ".lnk", every slash made
 // a backslash.
-std::string DesktopShortcutPath(InstallerEngine& engine, const std::string& shortcutName);
+std::string DesktopShortcutPath(Platform& platform, const std::string& shortcutName);
 
 // Saves a shell link at linkPath to targetPath; 1 when it was saved. Shows
-// message 139 when the working folder could not be set (the link is still saved).
+// msg::kShortcutWorkingFolder when the working folder could not be set (the link is still saved).
 [[nodiscard]] int CreateShortcut(InstallerEngine& engine, const std::string& linkPath, const std::string& workingFolder,
                                  const std::string& targetPath);
 

@@ -38,7 +38,7 @@ uint32_t ReadWholeFile(FileSystem& files, File& file, std::string& bytes) {
 // "A_SCUT_DEL": the shortcut goes aside, not away, until the run commits.
 void DeleteObsoleteShortcut(InstallerEngine& engine, const std::string& shortcutName) {
   FileSystem& files = engine.platform.files;
-  const std::string path = DesktopShortcutPath(engine, shortcutName);
+  const std::string path = DesktopShortcutPath(engine.platform, shortcutName);
   FileStatus status;
   if (QueryPresence(files, path, status) != Presence::Present || (status.attributes & win32::kAttributeDirectory))
     return;

@@ -163,10 +163,10 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
     if (entry.flags & ENTRY_SKIP_DATA) continue;
     paths.push_back(engine.installDir + entry.name);
     if ((entry.flags & ENTRY_MAKE_SHORTCUT) && !entry.shortcutName.empty())
-      paths.push_back(DesktopShortcutPath(engine, entry.shortcutName));
+      paths.push_back(DesktopShortcutPath(engine.platform, entry.shortcutName));
   }
   for (const ActionPair& action : engine.header.actions)
-    if (action.keyword == kDeleteShortcutAction) paths.push_back(DesktopShortcutPath(engine, action.argument));
+    if (action.keyword == kDeleteShortcutAction) paths.push_back(DesktopShortcutPath(engine.platform, action.argument));
   return paths;
 }
 

@@ -134,7 +134,7 @@ TEST_F(StartupTest, FailedPackageReadStopsBeforeTargetAndDialog) {
   fake.files.ResetCallCounts();
   EXPECT_EQ(Run(), 1);
   ASSERT_EQ(fake.ui.Boxes().size(), 1u);
-  EXPECT_NE(fake.ui.Boxes()[0].text.find(kExePath), std::string::npos);  // message 132 names the file
+  EXPECT_NE(fake.ui.Boxes()[0].text.find(kExePath), std::string::npos);  // msg::kOpenFailed names the file
   EXPECT_TRUE(fake.shell.browseCalls.empty());                            // no target configuration
   EXPECT_TRUE(system.extendedQueries.empty());                            // no free-space check
   EXPECT_EQ(services.events, std::vector<std::string>{"mutex Global\\TAVO_DECOMPRESS"});  // no dialog, no refresh

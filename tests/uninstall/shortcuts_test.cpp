@@ -39,7 +39,7 @@ TEST(Shortcuts, DesktopFollowsThePlatform) {
     SCOPED_TRACE(c.name);
     ShortcutFixture f;
     f.fake.system.version = c.version;
-    EXPECT_EQ(GetDesktopFolder(f.engine), c.desktop);
+    EXPECT_EQ(GetDesktopFolder(f.engine.platform), c.desktop);
     MakeShortcutForEntry(f.engine, WithShortcut("a.exe", "Game"), "C:\\Game\\a.exe");
     EXPECT_TRUE(FakeShell::ReadShortcut(f.fake.files, c.desktop + "\\Game.lnk"));
   }
@@ -99,7 +99,7 @@ TEST(Shortcuts, WorkingFolderFailureIsToldButTheShortcutIsKept) {
 TEST(Shortcuts, WithoutADesktopTheLinkGoesToTheDriveRoot) {
   ShortcutFixture f;
   f.fake.shell.specialFolders.clear();
-  EXPECT_EQ(DesktopShortcutPath(f.engine, "Game"), "\\Game.lnk");
+  EXPECT_EQ(DesktopShortcutPath(f.engine.platform, "Game"), "\\Game.lnk");
 }
 
 TEST(Shortcuts, ReplacedShortcutComesBackWhenTheRunFails) {

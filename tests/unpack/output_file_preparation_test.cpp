@@ -75,7 +75,7 @@ TEST(OutputFilePreparation, FailuresCarryTheSystemErrorAndShowNothing) {
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->what, FaultKind::CreateFailed);
     EXPECT_EQ(fault->subject, "Data\\Sub\\f.bin");
-    EXPECT_EQ(fault->systemError, c.error);  // its text goes before message 146
+    EXPECT_EQ(fault->systemError, c.error);  // its text goes before msg::kCreateFailed
     EXPECT_TRUE(f.fake.ui.Texts().empty());
     EXPECT_EQ(f.engine.outputFile, nullptr);
   }

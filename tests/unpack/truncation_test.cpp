@@ -2,7 +2,7 @@
 // length from the end of its stub to its full size: each cut is refused with
 // the reader's message for the part it falls into, and nothing on the target
 // changes. A package that the reader accepted and whose file then shrinks is
-// refused by the run with message 145 for the file it could not finish, and
+// refused by the run with msg::kUnpackFailed for the file it could not finish, and
 // the target is put back as it was.
 #include <map>
 #include <set>
