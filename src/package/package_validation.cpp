@@ -6,7 +6,6 @@
 #include "common/path_text.h"
 
 namespace {
-constexpr std::string_view kDeleteShortcutKeyword = "A_SCUT_DEL";
 
 // A component that is empty or only dots and blanks is "", "." or ".." once
 // Windows has trimmed it.
@@ -53,7 +52,7 @@ bool HasSafeNames(const CodePage& page, const PackageHeader& header, const std::
     if (makesShortcut && !StaysInsideFolder(page, entry.shortcutName)) return false;
   }
   for (const ActionPair& action : header.actions) {
-    const bool deletesShortcut = action.keyword == kDeleteShortcutKeyword && !action.argument.empty();
+    const bool deletesShortcut = action.keyword == format::kDeleteShortcutKeyword && !action.argument.empty();
     if (deletesShortcut && !StaysInsideFolder(page, action.argument)) return false;
   }
   return true;

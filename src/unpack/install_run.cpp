@@ -141,7 +141,7 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
       paths.push_back(DesktopShortcutPath(engine, entry.shortcutName));
   }
   for (const ActionPair& action : engine.header.actions)
-    if (action.keyword == kDeleteShortcutAction) paths.push_back(DesktopShortcutPath(engine, action.argument));
+    if (action.keyword == format::kDeleteShortcutKeyword) paths.push_back(DesktopShortcutPath(engine, action.argument));
   return paths;
 }
 
