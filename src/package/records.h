@@ -89,3 +89,11 @@ struct FileEntry {
   uint32_t reserved = 0;
   uint32_t flags = 0;
 };
+
+// The bytes the entry's chunks take in the data area. In 64 bits: several
+// chunks of up to 4 GiB each can pass 32.
+inline uint64_t StoredBytes(const FileEntry& entry) {
+  uint64_t total = 0;
+  for (const ChunkRecord& chunk : entry.chunks) total += chunk.storedSize;
+  return total;
+}

@@ -51,12 +51,6 @@ class RunTransaction {
   bool committed_ = false;
 };
 
-uint64_t StoredBytes(const FileEntry& entry) {
-  uint64_t total = 0;
-  for (const ChunkRecord& chunk : entry.chunks) total += chunk.storedSize;
-  return total;
-}
-
 int ShowFileMessage(InstallerEngine& engine, msg::Id id, const FileEntry& entry) {
   ShowMessage(engine.platform.ui, FormatMessageId(engine.platform.ui, id, entry.name));
   return 0;
