@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "package/package_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
-#include "tools/pack/package_writer.h"
 #include "tools/pack/parallel_compress.h"
 #include "tools/pack/replacing_output_file.h"
 
