@@ -63,4 +63,22 @@ TEST(ForEachNameComponent, SplitsAtSingleByteSeparatorsOnly) {
   EXPECT_EQ(Components(kLatin, hyo + "\\x"), (List{"\x95", "", "x"}));
 }
 
+// StaysInsideFolder walks a name once; it must judge as the split and the
+// component check do together, which is what pack relies on.
+TEST(StaysInsideFolder, AcceptsExactlyWhenEveryComponentIsAcceptable) {
+  const std::string hyo = Cp932("表");
+  const std::string names[] = {"a\\b",       "a\\\\b",  "\\a",   "a\\",       "a\\..\\b",
+                               "a\\. .\\b",  "a:b\\c",  "\x83:", "\x83.\\.",  hyo + "..",
+                               hyo + "\\..", "." + hyo, "a/ /b", "ok/x..y/z", ""};
+  for (const CodePage* page : {&kSjis, &kLatin}) {
+    for (const std::string& name : names) {
+      bool everyComponent = true;
+      ForEachNameComponent(*page, name, [&](std::string_view component) {
+        everyComponent = everyComponent && CheckNameComponent(*page, component) == NameComponentFault::None;
+      });
+      EXPECT_EQ(StaysInsideFolder(*page, name), everyComponent) << name << " in " << page->Number();
+    }
+  }
+}
+
 }  // namespace
