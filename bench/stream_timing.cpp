@@ -38,7 +38,8 @@ bool SplitStreams(const std::vector<uint8_t>& bytes, std::vector<Stream>& stream
   while (pos < bytes.size()) {
     const std::size_t left = bytes.size() - pos;
     if (left < format::kStreamHeaderSize) return false;
-    const uint64_t size = uint64_t(format::LoadU32(&bytes[pos + 8])) + format::kStreamHeaderSize;
+    const uint64_t size =
+        uint64_t(format::LoadU32(&bytes[pos + format::kStreamCodeLengthOffset])) + format::kStreamCodeOffset;
     if (size > left) return false;
     uint32_t decodedSize = 0;
     if (ReadStreamDecodedSize(&bytes[pos], uint32_t(size), &decodedSize) != DecodeOk) return false;

@@ -53,8 +53,36 @@ inline constexpr uint32_t kEntryMakeShortcut = 0x00020000;
 inline constexpr uint32_t kEntrySkipData = 0x01000000;
 
 // Packed stream: magic, decoded size, code length, 256-byte table, bit stream.
-inline constexpr uint8_t kStreamMagic[4] = {0x4C, 0x57, 0x43, 0x1A};  // "LWC" 0x1A
-inline constexpr uint32_t kStreamHeaderSize = 268;
+// The magic is "LWC" 0x1A; readers and writers take it as one u32, as they do
+// every other field.
+inline constexpr uint32_t kStreamMagicValue = 0x1A43574C;
+// The same four bytes in file order, for byte-wise comparison.
+inline constexpr uint8_t kStreamMagic[4] = {uint8_t(kStreamMagicValue), uint8_t(kStreamMagicValue >> 8),
+                                            uint8_t(kStreamMagicValue >> 16), uint8_t(kStreamMagicValue >> 24)};
+static_assert(kStreamMagic[0] == 'L' && kStreamMagic[1] == 'W' && kStreamMagic[2] == 'C' && kStreamMagic[3] == 0x1A);
+
+inline constexpr std::size_t kStreamMagicOffset = 0;
+inline constexpr std::size_t kStreamDecodedSizeOffset = 4;  // bytes the stream decodes to
+inline constexpr std::size_t kStreamCodeLengthOffset = 8;   // bytes of bit stream after the header
+inline constexpr std::size_t kStreamTableOffset = 12;       // literal index -> byte value
+inline constexpr std::size_t kStreamTableSize = 256;
+inline constexpr uint32_t kStreamCodeOffset = 268;  // where the bit stream starts
+inline constexpr uint32_t kStreamHeaderSize = kStreamCodeOffset;
+static_assert(kStreamMagicOffset + sizeof kStreamMagic == kStreamDecodedSizeOffset);
+static_assert(kStreamDecodedSizeOffset + 4 == kStreamCodeLengthOffset);
+static_assert(kStreamCodeLengthOffset + 4 == kStreamTableOffset);
+static_assert(kStreamTableOffset + kStreamTableSize == kStreamCodeOffset);
+
+// The bit stream is a run of numbers. One below kStreamMatchBase is a literal,
+// the table index of its byte; one from kStreamMatchBase on is a match reaching
+// back (number - kStreamMatchBase) bytes, and the next number is its length
+// less kStreamMinMatchLength.
+inline constexpr uint32_t kStreamMatchBase = kStreamTableSize;
+inline constexpr uint32_t kStreamMinMatchLength = 3;
+
+// The header actions the installer carries out; it passes over any other.
+inline constexpr std::string_view kDeleteShortcutKeyword = "A_SCUT_DEL";  // argument: a desktop shortcut
+inline constexpr std::string_view kTakeOverListKeyword = "A_UPDATEZB_INFO";  // takes over the install folder's list
 
 inline uint32_t LoadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

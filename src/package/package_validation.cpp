@@ -1,51 +1,6 @@
 // Name and data-area checks of a package whose file table has been read.
 #include "package/package_validation.h"
 
-#include <string>
-
-#include "common/path_text.h"
-
-namespace {
-constexpr std::string_view kDeleteShortcutKeyword = "A_SCUT_DEL";
-
-// A component that is empty or only dots and blanks is "", "." or ".." once
-// Windows has trimmed it.
-class ComponentCheck {
- public:
-  void Add(bool dotOrBlank) {
-    empty_ = false;
-    trimmable_ = trimmable_ && dotOrBlank;
-  }
-  bool Acceptable() const { return !empty_ && !trimmable_; }
-  void Reset() {
-    empty_ = true;
-    trimmable_ = true;
-  }
-
- private:
-  bool empty_ = true;
-  bool trimmable_ = true;
-};
-}  // namespace
-
-bool StaysInsideFolder(const CodePage& page, std::string_view path) {
-  if (path.empty()) return false;
-  bool safe = true;
-  ComponentCheck component;
-  ForEachChar(page, path, [&](std::size_t pos, std::size_t length) {
-    const char c = path[pos];
-    if (length == 1 && IsSeparator(c)) {
-      // Covers a leading separator (an empty first component) as well.
-      safe = safe && component.Acceptable();
-      component.Reset();
-      return;
-    }
-    if (length == 1 && c == ':') safe = false;
-    component.Add(length == 1 && (c == '.' || c == ' '));
-  });
-  return safe && component.Acceptable();
-}
-
 StepFault FindUnsafeName(const CodePage& page, const PackageHeader& header, const std::vector<FileEntry>& entries) {
   for (uint32_t i = 0; i < entries.size(); ++i) {
     const FileEntry& entry = entries[i];
@@ -63,7 +18,7 @@ StepFault FindUnsafeName(const CodePage& page, const PackageHeader& header, cons
     }
   }
   for (const ActionPair& action : header.actions) {
-    const bool deletesShortcut = action.keyword == kDeleteShortcutKeyword && !action.argument.empty();
+    const bool deletesShortcut = action.keyword == format::kDeleteShortcutKeyword && !action.argument.empty();
     if (deletesShortcut && !StaysInsideFolder(page, action.argument))
       return Fault::About(FaultKind::DeletedShortcutOutsideDesktop, action.argument);
   }

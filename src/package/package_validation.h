@@ -9,14 +9,8 @@
 
 #include "common/code_page.h"
 #include "messages/fault.h"
+#include "package/install_name_rules.h"  // StaysInsideFolder, the rule applied here
 #include "package/records.h"
-
-// True when path names something strictly below the folder it is joined to:
-// not empty, no leading separator (root or "\\server"), no ':' (drive or
-// stream), and no component that is empty or made only of dots and blanks
-// ("..", "." and what Windows trims to them). '\\' and '/' both separate;
-// the trail byte of a double-byte character never does.
-[[nodiscard]] bool StaysInsideFolder(const CodePage& page, std::string_view path);
 
 // Every file name stays inside the install folder, and every shortcut that will
 // be made or deleted (ENTRY_MAKE_SHORTCUT names, "A_SCUT_DEL" arguments) stays

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/path_text.h"
+#include "package/format.h"
 #include "platform/win32_codes.h"
 #include "uninstall/shortcuts.h"
 #include "uninstall/uninstall_list_text.h"
@@ -175,9 +176,9 @@ class ListRewrite {
 
 void ApplyHeaderActions(InstallerEngine& engine) {
   for (const ActionPair& action : engine.header.actions) {
-    if (action.keyword == kDeleteShortcutAction)
+    if (action.keyword == format::kDeleteShortcutKeyword)
       DeleteObsoleteShortcut(engine, action.argument);
-    else if (action.keyword == kTakeOverListAction)
+    else if (action.keyword == format::kTakeOverListKeyword)
       TakeOverInstallFolderList(engine);
   }
 }

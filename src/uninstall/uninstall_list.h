@@ -10,9 +10,6 @@
 #include "messages/fault.h"
 
 inline constexpr const char* kUninstallInfoFileName = "vudoda.dat";
-// The header actions carried out after the files are in place.
-inline constexpr std::string_view kDeleteShortcutAction = "A_SCUT_DEL";
-inline constexpr std::string_view kTakeOverListAction = "A_UPDATEZB_INFO";
 
 // Carries out "A_SCUT_DEL" and "A_UPDATEZB_INFO" in order; reports nothing.
 // A deleted shortcut is kept aside until the run commits.

@@ -166,7 +166,7 @@ std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
       paths.push_back(DesktopShortcutPath(engine.platform, entry.shortcutName));
   }
   for (const ActionPair& action : engine.header.actions)
-    if (action.keyword == kDeleteShortcutAction) paths.push_back(DesktopShortcutPath(engine.platform, action.argument));
+    if (action.keyword == format::kDeleteShortcutKeyword) paths.push_back(DesktopShortcutPath(engine.platform, action.argument));
   return paths;
 }
 

@@ -173,7 +173,8 @@ struct BitReader {
 // Written so that neither sum can wrap round whatever the numbers read.
 template <typename Word>
 bool MatchFits(Word distance, Word lengthCode, std::size_t written, std::size_t room) {
-  return distance != 0 && distance <= written && lengthCode <= room && room - std::size_t(lengthCode) >= 3;
+  return distance != 0 && distance <= written && lengthCode <= room &&
+         room - std::size_t(lengthCode) >= format::kStreamMinMatchLength;
 }
 
 // Copies a match that may overlap itself: each byte comes from `distance`
@@ -219,8 +220,8 @@ class Decoder {
  public:
   Decoder(const uint8_t* source, uint32_t sourceLength, uint8_t* output, std::size_t outputSize,
           MessageTarget* progressWindow, uint32_t progressMessage)
-      : table_(source + 12),
-        reader_{source + format::kStreamHeaderSize, source + sourceLength},
+      : table_(source + format::kStreamTableOffset),
+        reader_{source + format::kStreamCodeOffset, source + sourceLength},
         begin_(output),
         out_(output),
         end_(output + outputSize),
@@ -260,17 +261,17 @@ class Decoder {
       while (out < stop && r.in <= inLimit) {
         r.RefillFast();
         Word symbol = r.ReadNumber();
-        if (symbol < 256) {
+        if (symbol < format::kStreamMatchBase) {
           *out++ = table[symbol];
           if constexpr (!Reader::kLiteralAndNumberPerRefill) continue;
           if (out >= stop) break;
           symbol = r.ReadNumber();
-          if (symbol < 256) {
+          if (symbol < format::kStreamMatchBase) {
             *out++ = table[symbol];
             continue;
           }
         }
-        const Word distance = symbol - 256;
+        const Word distance = symbol - format::kStreamMatchBase;
         r.RefillFast();
         const Word lengthCode = r.ReadNumber();
         const std::size_t room = std::size_t(end_ - out);
@@ -278,7 +279,7 @@ class Decoder {
           ok = false;
           break;
         }
-        const std::size_t length = std::size_t(lengthCode) + 3;
+        const std::size_t length = std::size_t(lengthCode) + format::kStreamMinMatchLength;
         if (length + kWideCopy <= room) [[likely]] {
           CopyMatchWide(out, std::size_t(distance), length);
         } else {
@@ -304,16 +305,16 @@ class Decoder {
     reader_.RefillCareful();
     const Word symbol = reader_.ReadNumber();
     const std::size_t room = std::size_t(end_ - out_);
-    if (symbol < 256) {
+    if (symbol < format::kStreamMatchBase) {
       if (reader_.ReadPastEnd()) return false;
       *out_++ = table_[symbol];
     } else {
-      const Word distance = symbol - 256;
+      const Word distance = symbol - format::kStreamMatchBase;
       reader_.RefillCareful();
       const Word lengthCode = reader_.ReadNumber();
       if (reader_.ReadPastEnd()) return false;
       if (!MatchFits(distance, lengthCode, std::size_t(out_ - begin_), room)) return false;
-      const std::size_t length = std::size_t(lengthCode) + 3;
+      const std::size_t length = std::size_t(lengthCode) + format::kStreamMinMatchLength;
       CopyMatchExact(out_, std::size_t(distance), length);
       out_ += length;
     }
@@ -352,10 +353,13 @@ bool RunDecoder(const uint8_t* source, uint32_t sourceLength, uint8_t* output, u
 DecodeResult ReadStreamDecodedSize(const uint8_t* source, uint32_t sourceLength, uint32_t* decodedSize) {
   if (source == nullptr || decodedSize == nullptr || sourceLength == 0) return DecodeInvalid;
   // Too short to hold the magic: not a stream, like any other foreign bytes.
-  if (sourceLength < 4 || format::LoadU32(source) != kStreamMagic) return DecodeNotPacked;
+  if (sourceLength < sizeof format::kStreamMagic ||
+      format::LoadU32(source + format::kStreamMagicOffset) != format::kStreamMagicValue) {
+    return DecodeNotPacked;
+  }
   if (sourceLength < format::kStreamHeaderSize) return DecodeInvalid;
-  const uint32_t size = format::LoadU32(source + 4);
-  const uint32_t codeLength = format::LoadU32(source + 8);
+  const uint32_t size = format::LoadU32(source + format::kStreamDecodedSizeOffset);
+  const uint32_t codeLength = format::LoadU32(source + format::kStreamCodeLengthOffset);
   // In 64 bits: a codeLength near 2^32 must not wrap round to a short source.
   if (uint64_t(sourceLength) != uint64_t(codeLength) + format::kStreamHeaderSize) return DecodeInvalid;
   // A stream always yields at least one byte.

@@ -17,12 +17,6 @@ enum DecodeResult : int {
   DecodeInvalid = 6,    // bad arguments, wrong source length, or a corrupt bit stream
 };
 
-// The first four bytes of every stream, "LWC" 0x1A, read as one little-endian
-// integer (the layout itself is in package/format.h).
-inline constexpr uint32_t kStreamMagic = 0x1A43574C;
-static_assert(kStreamMagic == (uint32_t(format::kStreamMagic[0]) | uint32_t(format::kStreamMagic[1]) << 8 |
-                               uint32_t(format::kStreamMagic[2]) << 16 | uint32_t(format::kStreamMagic[3]) << 24));
-
 // Decodes sourceLength bytes at source. On DecodeOk, *outBuffer receives a
 // buffer of *outLength bytes that the caller gives back through
 // FreeStreamBuffer; on any other result both out-parameters are left as they

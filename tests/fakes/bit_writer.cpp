@@ -2,7 +2,6 @@
 #include "fakes/bit_writer.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "package/format.h"
 
@@ -25,11 +24,12 @@ std::vector<uint8_t> BitWriter::Bytes() const { return bytes_; }
 
 std::vector<uint8_t> MakeStream(uint32_t decodedSize, const std::vector<uint8_t>& bitStream,
                                 const uint8_t (&byteTable)[256]) {
-  std::vector<uint8_t> stream(12);
-  std::copy(std::begin(format::kStreamMagic), std::end(format::kStreamMagic), stream.begin());
-  format::StoreU32(stream.data() + 4, decodedSize);
-  format::StoreU32(stream.data() + 8, uint32_t(bitStream.size()));
-  stream.insert(stream.end(), byteTable, byteTable + 256);
+  static_assert(sizeof byteTable == format::kStreamTableSize);
+  std::vector<uint8_t> stream(format::kStreamTableOffset);
+  format::StoreU32(stream.data() + format::kStreamMagicOffset, format::kStreamMagicValue);
+  format::StoreU32(stream.data() + format::kStreamDecodedSizeOffset, decodedSize);
+  format::StoreU32(stream.data() + format::kStreamCodeLengthOffset, uint32_t(bitStream.size()));
+  stream.insert(stream.end(), byteTable, byteTable + sizeof byteTable);
   stream.insert(stream.end(), bitStream.begin(), bitStream.end());
   return stream;
 }

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/pack/package_writer.h"
+#include "package/package_writer.h"
 
 std::vector<uint8_t> ToBytes(std::string_view text);
 

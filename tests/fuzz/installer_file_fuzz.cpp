@@ -30,6 +30,8 @@ namespace {
 // declares) and the bytes the fake drive may hold besides the input itself.
 constexpr uint64_t kMaxDecodedBytes = 1u << 20;
 constexpr uint64_t kDriveRoom = 2u << 20;
+// A packed chunk this long holds its stream's magic and decoded size.
+constexpr std::size_t kDeclaredSizeEnd = format::kStreamDecodedSizeOffset + 4;
 
 constexpr const char* kInstaller = "C:\\setup.exe";
 constexpr const char* kInstallDir = "C:\\Game\\";
@@ -66,9 +68,12 @@ bool DecodedSizeWithinBound(std::string_view bytes, const InstallerEngine& engin
   for (const FileEntry& entry : engine.entries) {
     for (const ChunkRecord& chunk : entry.chunks) {
       decoded += chunk.unpackedSize == chunk.storedSize ? chunk.storedSize : 0;
-      if (chunk.unpackedSize != chunk.storedSize && chunk.storedSize >= 8 && position + 8 <= bytes.size()) {
+      if (chunk.unpackedSize != chunk.storedSize && chunk.storedSize >= kDeclaredSizeEnd &&
+          position + kDeclaredSizeEnd <= bytes.size()) {
         const auto* at = reinterpret_cast<const uint8_t*>(bytes.data() + position);
-        if (format::LoadU32(at) == kStreamMagic) decoded += format::LoadU32(at + 4);
+        if (format::LoadU32(at + format::kStreamMagicOffset) == format::kStreamMagicValue) {
+          decoded += format::LoadU32(at + format::kStreamDecodedSizeOffset);
+        }
       }
       position += chunk.storedSize;
     }

@@ -17,6 +17,8 @@
 
 namespace {
 
+// Enough bytes to hold the decoded size field.
+constexpr std::size_t kDeclaredSizeEnd = format::kStreamDecodedSizeOffset + 4;
 // Larger outputs would run into the fuzzer's own allocation limit.
 constexpr uint32_t kMaxDecodedSize = 16u << 20;
 // With a made header, outputs stay below 1 MiB: long matches from a few bits
@@ -34,10 +36,12 @@ class CountingTarget : public MessageTarget {
 std::vector<uint8_t> WithHeader(const uint8_t* data, size_t size) {
   const uint32_t decodedSize = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & kMadeHeaderSizeMask;
   std::vector<uint8_t> stream(format::kStreamHeaderSize);
-  format::StoreU32(stream.data(), kStreamMagic);
-  format::StoreU32(stream.data() + 4, decodedSize);
-  format::StoreU32(stream.data() + 8, uint32_t(size - 3));
-  for (int i = 0; i < 256; ++i) stream[12 + i] = uint8_t(255 - i);
+  format::StoreU32(stream.data() + format::kStreamMagicOffset, format::kStreamMagicValue);
+  format::StoreU32(stream.data() + format::kStreamDecodedSizeOffset, decodedSize);
+  format::StoreU32(stream.data() + format::kStreamCodeLengthOffset, uint32_t(size - 3));
+  for (std::size_t i = 0; i < format::kStreamTableSize; ++i) {
+    stream[format::kStreamTableOffset + i] = uint8_t(255 - i);
+  }
   stream.insert(stream.end(), data + 3, data + size);
   return stream;
 }
@@ -76,7 +80,9 @@ void RequireWidthsAgree(const uint8_t* source, size_t size, DecodeResult expecte
 }
 
 void DecodeAndCheck(const uint8_t* source, size_t size) {
-  if (size >= 8 && format::LoadU32(source + 4) > kMaxDecodedSize) return;
+  if (size >= kDeclaredSizeEnd && format::LoadU32(source + format::kStreamDecodedSizeOffset) > kMaxDecodedSize) {
+    return;
+  }
   uint8_t* sentinel = reinterpret_cast<uint8_t*>(&sentinel);
   uint8_t* buffer = sentinel;
   uint32_t length = 0x12345678;
@@ -86,13 +92,17 @@ void DecodeAndCheck(const uint8_t* source, size_t size) {
     // Failures leave the out-parameters alone and never send the final
     // message; a stream that breaks after 8192 bytes of output has sent the
     // progress messages up to there.
-    const uint32_t declared = size >= 8 ? format::LoadU32(source + 4) : 0;
+    const uint32_t declared =
+        size >= kDeclaredSizeEnd ? format::LoadU32(source + format::kStreamDecodedSizeOffset) : 0;
     if (buffer != sentinel || length != 0x12345678 || target.count > declared / 8192) std::abort();
     if (result != DecodeNotPacked && result != DecodeInvalid) std::abort();
     RequireWidthsAgree(source, size, result, nullptr, 0);
     return;
   }
-  if (length != format::LoadU32(source + 4) || target.count == 0 || target.count > length / 8192 + 1) std::abort();
+  if (length != format::LoadU32(source + format::kStreamDecodedSizeOffset) || target.count == 0 ||
+      target.count > length / 8192 + 1) {
+    std::abort();
+  }
   RequireWidthsAgree(source, size, result, buffer, length);
   if (length <= kMaxRepackSize) RequireRoundTrip(buffer, length, CompressionLevel::Normal);
   if (length <= kMaxRepackBestSize) RequireRoundTrip(buffer, length, CompressionLevel::Best);

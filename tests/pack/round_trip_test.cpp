@@ -84,12 +84,6 @@ const FileEntry& EntryNamed(const InstallerFile& installer, const std::string& n
   throw std::runtime_error("no entry " + name);
 }
 
-uint64_t Stored(const FileEntry& entry) {
-  uint64_t stored = 0;
-  for (const ChunkRecord& chunk : entry.chunks) stored += chunk.storedSize;
-  return stored;
-}
-
 TEST_F(RoundTripTest, ExtractGivesBackEveryFileByteForByte) {
   const fs::path installer = Build(Options("update.exe"));
   Verify(installer);
@@ -114,7 +108,7 @@ TEST_F(RoundTripTest, EntriesAreStoredPackedSkippedKeptAndChunkedAsAsked) {
 
   const FileEntry& prose = EntryNamed(*installer, Cp932("表示\\設定.txt"));
   ASSERT_EQ(prose.chunks.size(), 2u);
-  EXPECT_LT(Stored(prose), prose.size) << "text is packed";
+  EXPECT_LT(StoredBytes(prose), prose.size) << "text is packed";
 
   const FileEntry& big = EntryNamed(*installer, "maps\\big.txt");
   EXPECT_EQ(big.chunks.size(), 6u);

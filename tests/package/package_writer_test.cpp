@@ -1,6 +1,6 @@
 // The package writer's layout: where the marker goes, what it refuses, and the
 // bytes of the records it writes.
-#include "tools/pack/package_writer.h"
+#include "package/package_writer.h"
 
 #include <gtest/gtest.h>
 

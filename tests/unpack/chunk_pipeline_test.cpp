@@ -27,8 +27,10 @@ std::string Text(std::size_t size, char seed) {
 // before decoding).
 std::vector<uint8_t> Corrupt(const std::string& text, bool lengthMatches) {
   std::vector<uint8_t> stream = Packed(text);
-  stream.resize((stream.size() + format::kStreamHeaderSize) / 2);
-  if (lengthMatches) format::StoreU32(&stream[8], uint32_t(stream.size() - format::kStreamHeaderSize));
+  stream.resize((stream.size() + format::kStreamCodeOffset) / 2);
+  if (lengthMatches) {
+    format::StoreU32(&stream[format::kStreamCodeLengthOffset], uint32_t(stream.size() - format::kStreamCodeOffset));
+  }
   return stream;
 }
 

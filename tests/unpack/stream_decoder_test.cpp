@@ -176,13 +176,13 @@ TEST(StreamDecoderTest, RejectsSourcesThatAreNotStreamsOfTheirLength) {
   EXPECT_EQ(Decode(longer).result, DecodeInvalid);
   std::vector<uint8_t> shorter(valid.begin(), valid.end() - 1);
   EXPECT_EQ(Decode(shorter).result, DecodeInvalid);
-  std::vector<uint8_t> headerOnly(valid.begin(), valid.begin() + 12);
+  std::vector<uint8_t> headerOnly(valid.begin(), valid.begin() + format::kStreamTableOffset);
   EXPECT_EQ(Decode(headerOnly).result, DecodeInvalid);
 
   // codeLength + 268 wraps to 267 in 32 bits; the source must not pass as a
   // stream of four gigabytes.
-  std::vector<uint8_t> wrapping(valid.begin(), valid.begin() + 267);
-  std::memset(wrapping.data() + 8, 0xFF, 4);
+  std::vector<uint8_t> wrapping(valid.begin(), valid.begin() + format::kStreamHeaderSize - 1);
+  std::memset(wrapping.data() + format::kStreamCodeLengthOffset, 0xFF, 4);
   EXPECT_EQ(Decode(wrapping).result, DecodeInvalid);
 }
 
@@ -312,14 +312,17 @@ TEST(StreamDecoderTest, BothBitBufferWidthsAgreeOnDamagedStreams) {
       written += length + 1;
     }
     std::vector<uint8_t> stream = EncodeExact(tokens);
-    const std::size_t bits = (stream.size() - format::kStreamHeaderSize) * 8;
+    const std::size_t bits = (stream.size() - format::kStreamCodeOffset) * 8;
     for (int flip = 0; flip < 1 + round % 4; ++flip) {
       const std::size_t bit = random() % bits;
-      stream[format::kStreamHeaderSize + bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+      stream[format::kStreamCodeOffset + bit / 8] ^= uint8_t(0x80 >> (bit % 8));
     }
     if (round % 5 == 0) stream.resize(stream.size() - random() % 16);
-    if (round % 7 == 0) format::StoreU32(&stream[4], uint32_t(written - random() % 400 + random() % 400));
-    format::StoreU32(&stream[8], uint32_t(stream.size() - format::kStreamHeaderSize));
+    if (round % 7 == 0) {
+      format::StoreU32(&stream[format::kStreamDecodedSizeOffset],
+                       uint32_t(written - random() % 400 + random() % 400));
+    }
+    format::StoreU32(&stream[format::kStreamCodeLengthOffset], uint32_t(stream.size() - format::kStreamCodeOffset));
     const Decoded narrow = DecodeWithWidth(stream, BitBufferWidth::Bits32);
     const Decoded wide = DecodeWithWidth(stream, BitBufferWidth::Bits64);
     ASSERT_EQ(narrow.result, wide.result) << "round " << round;

@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "package/package_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
-#include "tools/pack/package_writer.h"
 #include "tools/pack/parallel_compress.h"
 #include "tools/pack/replacing_output_file.h"
 
@@ -179,7 +179,7 @@ void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& 
   uint64_t chunks = 0;
   for (const EntryToWrite& item : package.entries) {
     chunks += item.entry.chunks.size();
-    for (const ChunkRecord& chunk : item.entry.chunks) stored += chunk.storedSize;
+    stored += StoredBytes(item.entry);
   }
   out << options.outputPath.string() << ": " << package.entries.size() << " files, " << chunks << " chunks, "
       << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " (" << CompressionLevelName(level)

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "common/code_page.h"
-#include "package/package_validation.h"
+#include "package/install_name_rules.h"
 #include "tools/common/encoding.h"
 #include "tools/pack/display_text.h"
 
@@ -14,18 +14,9 @@ namespace {
 // ASCII byte, so a single-byte walk finds every separator.
 CodePage Utf8Page() { return CodePage::ForNumber(65001); }
 
-bool IsSeparatorByte(char c) { return c == '\\' || c == '/'; }
-
 std::vector<std::string_view> SplitComponents(const CodePage& page, std::string_view name) {
   std::vector<std::string_view> components;
-  std::size_t start = 0;
-  ForEachChar(page, name, [&](std::size_t pos, std::size_t length) {
-    if (length == 1 && IsSeparatorByte(name[pos])) {
-      components.push_back(name.substr(start, pos - start));
-      start = pos + 1;
-    }
-  });
-  components.push_back(name.substr(start));
+  ForEachNameComponent(page, name, [&](std::string_view component) { components.push_back(component); });
   return components;
 }
 
@@ -45,17 +36,31 @@ bool IsDeviceName(std::string_view component) {
 
 // Bytes that no component of a Windows path may hold.
 bool IsReservedByte(char c) {
-  return static_cast<unsigned char>(c) < 0x20 || IsSeparatorByte(c) ||
+  return static_cast<unsigned char>(c) < 0x20 || IsSeparator(c) ||
          std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
 }
+
+constexpr const char* kEndsInDotOrBlank = "has a name ending in a dot or blank, which Windows drops";
 
 std::string ByteName(char c) { return "'" + std::string(1, c) + "'"; }
 
 // The problem with one component, or empty. component is in page's encoding.
+// The installer's rule decides first, in words for each of its refusals; the
+// walk below adds what Windows file names cannot hold. ':' is one of those
+// bytes, so a component the installer refuses for a colon is named there, by
+// its first reserved byte.
 std::string ComponentProblem(const CodePage& page, std::string_view component, std::string_view folder) {
-  if (component.empty()) return "has an empty folder name (a doubled or trailing separator)";
-  if (component == "..") return "climbs out of the " + std::string(folder);
-  if (component == ".") return "uses '.' as a folder name";
+  switch (CheckNameComponent(page, component)) {
+    case NameComponentFault::Empty:
+      return "has an empty folder name (a doubled or trailing separator)";
+    case NameComponentFault::OnlyDotsAndBlanks:
+      if (component == "..") return "climbs out of the " + std::string(folder);
+      if (component == ".") return "uses '.' as a folder name";
+      return kEndsInDotOrBlank;
+    case NameComponentFault::HoldsColon:
+    case NameComponentFault::None:
+      break;
+  }
   std::string problem;
   char last = 0;
   ForEachChar(page, component, [&](std::size_t pos, std::size_t length) {
@@ -69,14 +74,14 @@ std::string ComponentProblem(const CodePage& page, std::string_view component, s
     }
   });
   if (!problem.empty()) return problem;
-  if (last == '.' || last == ' ') return "has a name ending in a dot or blank, which Windows drops";
+  if (last == '.' || last == ' ') return kEndsInDotOrBlank;
   if (IsDeviceName(component)) return "uses the device name " + std::string(component) + " as a file name";
   return {};
 }
 
 bool IsAbsolute(const CodePage& page, std::string_view name) {
   if (name.empty()) return false;
-  if (IsSeparatorByte(name[0])) return true;
+  if (IsSeparator(name[0])) return true;
   return name.size() >= 2 && name[1] == ':' && !page.IsLeadByte(static_cast<unsigned char>(name[0]));
 }
 

@@ -19,17 +19,11 @@ struct Totals {
   uint64_t chunks = 0;
 };
 
-uint64_t StoredSize(const FileEntry& entry) {
-  uint64_t stored = 0;
-  for (const ChunkRecord& chunk : entry.chunks) stored += chunk.storedSize;
-  return stored;
-}
-
 Totals Total(const std::vector<FileEntry>& entries) {
   Totals totals;
   for (const FileEntry& entry : entries) {
     totals.size += entry.size;
-    totals.stored += StoredSize(entry);
+    totals.stored += StoredBytes(entry);
     totals.chunks += entry.chunks.size();
   }
   return totals;
@@ -126,7 +120,7 @@ class HumanListing {
                   "name");
     out_ << line;
     for (const FileEntry& entry : package_.entries) {
-      const uint64_t stored = StoredSize(entry);
+      const uint64_t stored = StoredBytes(entry);
       std::snprintf(line, sizeof line, "  %10llu %10llu %7s %6zu  %-20s ", static_cast<unsigned long long>(entry.size),
                     static_cast<unsigned long long>(stored), Ratio(stored, entry.size).c_str(), entry.chunks.size(),
                     FlagWords(entry).c_str());
@@ -201,7 +195,7 @@ class JsonListing {
       json_.Key("size");
       json_.Number(entry.size);
       json_.Key("storedSize");
-      json_.Number(StoredSize(entry));
+      json_.Number(StoredBytes(entry));
       json_.Key("flags");
       json_.Number(entry.flags);
       json_.Key("makeShortcut");

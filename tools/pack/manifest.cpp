@@ -11,6 +11,7 @@
 
 #include "common/code_page.h"
 #include "common/path_text.h"
+#include "package/format.h"
 #include "tools/common/encoding.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/header_fields.h"
@@ -20,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kScutDel = "A_SCUT_DEL";
-constexpr std::string_view kUpdateInfo = "A_UPDATEZB_INFO";
 
 // Bare line feeds become CR LF, the line break that Windows dialogs expect.
 std::string WithCrLf(std::string_view text) {
@@ -228,13 +227,14 @@ class ManifestReader {
       CheckKeys(table, field, {"keyword", "argument"});
       const auto keyword = OptionalString(table, field, "keyword");
       if (!keyword) Fail(&table, field + ".keyword", "missing");
-      if (*keyword != kScutDel && *keyword != kUpdateInfo)
+      if (*keyword != format::kDeleteShortcutKeyword && *keyword != format::kTakeOverListKeyword)
         Fail(table.get("keyword"), field + ".keyword",
-             "unknown action " + Quoted(*keyword) + "; the installer carries out A_SCUT_DEL and A_UPDATEZB_INFO");
+             "unknown action " + Quoted(*keyword) + "; the installer carries out " +
+                 std::string(format::kDeleteShortcutKeyword) + " and " + std::string(format::kTakeOverListKeyword));
       const std::string argument = OptionalString(table, field, "argument").value_or("");
       ActionPair pair;
       pair.keyword = *keyword;
-      if (*keyword == kScutDel) {
+      if (*keyword == format::kDeleteShortcutKeyword) {
         // The argument names a shortcut below the desktop: it must stay there.
         pair.argument = EncodeName(table.get("argument"), field + ".argument", argument, "desktop folder");
       } else {

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "package/format.h"
 #include "tools/pack/byte_runs.h"
 
-inline constexpr uint32_t kMinMatch = 3;
+inline constexpr uint32_t kMinMatch = format::kStreamMinMatchLength;
 inline constexpr uint32_t kMaxMatch = 512;
 // The farthest match of the streams in the field; the decoder reads any
 // distance within the output so far, and the Best level looks farther.

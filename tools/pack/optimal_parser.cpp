@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "package/format.h"
 #include "tools/pack/match_finder.h"
 #include "tools/pack/stream_code.h"
 
@@ -43,7 +44,9 @@ std::vector<StreamToken> PathTo(const std::vector<Step>& steps) {
 std::vector<StreamToken> ParseOptimal(const uint8_t* data, std::size_t size,
                                       const std::array<uint32_t, 256>& literalCost) {
   std::array<uint32_t, kMaxMatch + 1> lengthCost{};
-  for (uint32_t length = kMinMatch; length <= kMaxMatch; ++length) lengthCost[length] = NumberCost(length - 3);
+  for (uint32_t length = kMinMatch; length <= kMaxMatch; ++length) {
+    lengthCost[length] = NumberCost(length - format::kStreamMinMatchLength);
+  }
 
   std::vector<Step> steps(size + 1);
   steps[0].cost = 0;
@@ -64,14 +67,14 @@ std::vector<StreamToken> ParseOptimal(const uint8_t* data, std::size_t size,
     const Match longest = matches.back();
     if (longest.length >= kTakeWholeLength) {
       relax(position + longest.length,
-            here + NumberCost(256 + longest.distance) + lengthCost[longest.length],
+            here + NumberCost(format::kStreamMatchBase + longest.distance) + lengthCost[longest.length],
             {longest.length, longest.distance});
       searchFrom = position + longest.length;
       continue;
     }
     uint32_t length = kMinMatch;
     for (const Match& match : matches) {
-      const uint32_t base = here + NumberCost(256 + match.distance);
+      const uint32_t base = here + NumberCost(format::kStreamMatchBase + match.distance);
       for (; length <= match.length; ++length) {
         relax(position + length, base + lengthCost[length], {length, match.distance});
       }

@@ -3,8 +3,8 @@
 #include "tools/pack/stream_encoder.h"
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
+#include <tuple>
 
 #include "package/format.h"
 #include "tools/pack/byte_table.h"
@@ -14,26 +14,29 @@
 
 namespace {
 
+static_assert(std::tuple_size_v<decltype(ByteTable::byteAt)> == format::kStreamTableSize);
+
 std::vector<uint8_t> WriteStream(const uint8_t* data, std::size_t size, const ByteTable& table,
                                  const std::vector<StreamToken>& tokens) {
   std::vector<uint8_t> stream(format::kStreamHeaderSize);
   stream.reserve(format::kStreamHeaderSize + size / 2);
-  std::copy(std::begin(format::kStreamMagic), std::end(format::kStreamMagic), stream.begin());
-  format::StoreU32(stream.data() + 4, uint32_t(size));
-  std::copy(table.byteAt.begin(), table.byteAt.end(), stream.begin() + 12);
+  format::StoreU32(stream.data() + format::kStreamMagicOffset, format::kStreamMagicValue);
+  format::StoreU32(stream.data() + format::kStreamDecodedSizeOffset, uint32_t(size));
+  std::copy(table.byteAt.begin(), table.byteAt.end(), stream.begin() + format::kStreamTableOffset);
   CodeWriter writer(stream);
   std::size_t position = 0;
   for (const StreamToken& token : tokens) {
     if (token.distance == 0) {
       writer.Number(table.indexOf[data[position]]);
     } else {
-      writer.Number(256 + uint64_t(token.distance));
-      writer.Number(token.length - 3);
+      writer.Number(format::kStreamMatchBase + uint64_t(token.distance));
+      writer.Number(token.length - format::kStreamMinMatchLength);
     }
     position += token.length;
   }
   writer.Finish();
-  format::StoreU32(stream.data() + 8, uint32_t(stream.size() - format::kStreamHeaderSize));
+  format::StoreU32(stream.data() + format::kStreamCodeLengthOffset,
+                   uint32_t(stream.size() - format::kStreamCodeOffset));
   return stream;
 }
 

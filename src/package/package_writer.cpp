@@ -1,7 +1,7 @@
 // Lays out an installer: the stub, zero padding, the marker and header offset,
 // then the package records and the data area. Records are built in memory (they
 // are small); chunk bytes go straight to the sink.
-#include "tools/pack/package_writer.h"
+#include "package/package_writer.h"
 
 #include <algorithm>
 #include <limits>
