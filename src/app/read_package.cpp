@@ -4,6 +4,7 @@
 
 #include "messages/fault_report.h"
 #include "package/package_reader.h"
+#include "package/package_settings.h"
 
 int ReadPackage(InstallerEngine& engine) {
   LoadedPackage package;
@@ -13,6 +14,7 @@ int ReadPackage(InstallerEngine& engine) {
   engine.entries = std::move(package.entries);
   engine.entryCount = package.entryCount;
   engine.dataStart = package.dataStart;
+  engine.entryPauseMilliseconds = EntryPauseMilliseconds(engine.header);
   if (!fault) return 1;
   ShowFault(engine.platform, *fault);
   return 0;

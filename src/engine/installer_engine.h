@@ -53,6 +53,6 @@ class InstallerEngine {
   // What the install run changed on disk, so that a failure puts it all back.
   InstallJournal journal;
 
-  // The pause after every entry of the install run.
-  uint32_t entryPauseMilliseconds = 1000;
+  // The pause after every entry of the install run: the package's setting.
+  uint32_t entryPauseMilliseconds = format::kDefaultEntryPauseMs;
 };

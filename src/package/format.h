@@ -84,6 +84,13 @@ inline constexpr uint32_t kStreamMinMatchLength = 3;
 inline constexpr std::string_view kDeleteShortcutKeyword = "A_SCUT_DEL";  // argument: a desktop shortcut
 inline constexpr std::string_view kTakeOverListKeyword = "A_UPDATEZB_INFO";  // takes over the install folder's list
 
+// Settings that ride in the action list: installers that do not know a
+// keyword pass over its pair, so a package carrying one still installs there.
+// The pause after each entry, in milliseconds as decimal digits.
+inline constexpr std::string_view kEntryPauseKeyword = "A_ENTRY_PAUSE";
+inline constexpr uint32_t kDefaultEntryPauseMs = 1000;  // a package that says nothing
+inline constexpr uint32_t kMaxEntryPauseMs = 60000;
+
 inline uint32_t LoadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

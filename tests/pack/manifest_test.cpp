@@ -83,6 +83,9 @@ TEST_F(ManifestTest, RefusalsNameTheFieldAndTheProblem) {
       {"chunk size too small", "chunkSize = 100\n" + WithHeader(kHeader), {"chunkSize", "between 1 KiB and 64 MiB"}},
       {"chunk size unreadable", "chunkSize = \"2 MB\"\n" + WithHeader(kHeader), {"chunkSize", "2 MiB"}},
       {"compression level", "compression = \"fast\"\n" + WithHeader(kHeader), {"compression", "best"}},
+      {"pause beyond a minute", "entryPause = \"61 s\"\n" + WithHeader(kHeader, kOneFile), {"entryPause", "0 to 60 s"}},
+      {"pause in an unknown unit", "entryPause = \"2 min\"\n" + WithHeader(kHeader, kOneFile), {"entryPause", "\"1 s\""}},
+      {"negative pause", "entryPause = -1\n" + WithHeader(kHeader, kOneFile), {"entryPause"}},
       {"duplicate name, differing in case", WithHeader(kHeader, FileNamed("A.txt") + FileNamed("a.txt")),
        {"files[1]", "already in the package", "files[0]"}},
       {"kept entry with data", WithHeader(kHeader, "[[files]]\nname = \"k.ini\"\nsource = \"a.txt\"\nkeepWhenPresent = true\n"),
@@ -203,4 +206,24 @@ TEST_F(ManifestTest, TraditionalChinesePackagesUseCodePage950) {
   // 許 is 0xB3 0x5C in Big5: its trail byte stays inside the one component.
   EXPECT_EQ(manifest.entries[0].name, Cp950("許可\\說明.txt"));
 }
+TEST_F(ManifestTest, ThePauseIsWrittenAsTheLastActionOnlyWhenSet) {
+  const struct {
+    const char* setting;
+    std::optional<uint32_t> expected;
+  } cases[] = {{"", std::nullopt}, {"entryPause = 0\n", 0u}, {"entryPause = 250\n", 250u},
+               {"entryPause = \"250 ms\"\n", 250u}, {"entryPause = \"2 s\"\n", 2000u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const Manifest manifest = Parse(std::string(c.setting) + WithHeader(kHeader, "[[actions]]\nkeyword = \"A_UPDATEZB_INFO\"\n" + std::string(kOneFile)));
+    EXPECT_EQ(manifest.entryPauseMs, c.expected);
+    const std::vector<ActionPair>& actions = manifest.header.actions;
+    ASSERT_EQ(actions.size(), c.expected ? 2u : 1u);
+    EXPECT_EQ(actions.front().keyword, "A_UPDATEZB_INFO");
+    if (c.expected) {
+      EXPECT_EQ(actions.back().keyword, "A_ENTRY_PAUSE");
+      EXPECT_EQ(actions.back().argument, std::to_string(*c.expected));
+    }
+  }
+}
+
 }  // namespace

@@ -295,3 +295,20 @@ TEST(InstallRun, UnknownPresenceOfATargetFileIsNotTakenForAbsence) {
 }
 
 }  // namespace
+
+TEST(InstallRun, ThePackagesPauseSettingIsHonouredAndOtherwiseIgnored) {
+  InstallFixture f;
+  f.Load(std::move(PackageBuilder()
+                       .Action("A_ENTRY_PAUSE", "0")
+                       .Action("A_SCUT_DEL", "Gone")
+                       .File("a.txt", "a")
+                       .File("b.txt", "b")));
+  f.fake.files.PutFile("C:\\Desktop\\Gone.lnk", "old");
+  ASSERT_EQ(RunInstall(f.engine), 1);
+  EXPECT_EQ(f.fake.system.sleeps, (std::vector<uint32_t>{0, 0}));
+  EXPECT_TRUE(f.fake.ui.Boxes().empty());
+  EXPECT_FALSE(f.fake.files.FileExists("C:\\Desktop\\Gone.lnk"));  // the other actions still run
+  // The setting is no record of the list file.
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"), "C:\\Game\\a.txt\r\nC:\\Game\\b.txt\r\nADDDIR C:\\Game\\\r\n");
+}
+

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "package/package_writer.h"
+#include "tools/pack/entry_pause_summary.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/parallel_compress.h"
@@ -184,4 +185,5 @@ void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& 
   out << options.outputPath.string() << ": " << package.entries.size() << " files, " << chunks << " chunks, "
       << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " (" << CompressionLevelName(level)
       << "), " << outputSize << " bytes in all\n";
+  out << "pause: " << DescribeEntryPause(package.entries.size(), manifest.entryPauseMs) << "\n";
 }

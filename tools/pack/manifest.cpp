@@ -40,12 +40,14 @@ class ManifestReader {
       : root_(root), baseFolder_(std::move(baseFolder)), sourceName_(std::move(sourceName)) {}
 
   Manifest Read() {
-    CheckKeys(root_, "", {"codePage", "chunkSize", "compression", "header", "actions", "files"});
+    CheckKeys(root_, "", {"codePage", "chunkSize", "compression", "entryPause", "header", "actions", "files"});
     ReadCodePage();
     ReadChunkSize();
     ReadCompression();
+    ReadEntryPause();
     ReadHeader();
     ReadActions();
+    AddEntryPauseAction();
     ReadFiles();
     return std::move(manifest_);
   }
@@ -155,6 +157,46 @@ class ManifestReader {
     if (node->is_string()) level = CompressionLevelFromName(node->as_string()->get());
     if (!level) Fail(node, "compression", "must be \"store\", \"normal\" or \"best\"");
     manifest_.compression = *level;
+  }
+
+  // 0, 250 (milliseconds), "250 ms" or "1 s".
+  void ReadEntryPause() {
+    const toml::node* node = root_.get("entryPause");
+    if (!node) return;
+    int64_t milliseconds = -1;
+    if (node->is_integer()) {
+      milliseconds = node->as_integer()->get();
+    } else if (node->is_string()) {
+      milliseconds = ParseDuration(node->as_string()->get());
+    }
+    if (milliseconds < 0 || milliseconds > format::kMaxEntryPauseMs)
+      Fail(node, "entryPause",
+           "expected a pause of 0 to 60 s after each file, in milliseconds such as 250 or as \"250 ms\" or \"1 s\"");
+    manifest_.entryPauseMs = static_cast<uint32_t>(milliseconds);
+  }
+
+  // "250 ms", "2 s", "0"; -1 when the text is none of these.
+  static int64_t ParseDuration(const std::string& text) {
+    std::istringstream in(text);
+    int64_t number = 0;
+    std::string unit;
+    if (!(in >> number) || number < 0 || number > format::kMaxEntryPauseMs) return -1;
+    in >> unit;
+    std::string rest;
+    if (in >> rest) return -1;
+    if (unit.empty() || unit == "ms") return number;
+    if (unit == "s") return number * 1000;
+    return -1;
+  }
+
+  // Written only when the manifest sets it, so that a manifest without it
+  // makes the same package as before.
+  void AddEntryPauseAction() {
+    if (!manifest_.entryPauseMs) return;
+    ActionPair pair;
+    pair.keyword = std::string(format::kEntryPauseKeyword);
+    pair.argument = std::to_string(*manifest_.entryPauseMs);
+    manifest_.header.actions.push_back(std::move(pair));
   }
 
   void ReadHeader() {

@@ -32,7 +32,10 @@ struct Manifest {
   unsigned codePage = 932;
   uint32_t chunkSize = kDefaultChunkSize;
   CompressionLevel compression = CompressionLevel::Normal;
-  PackageHeader header;  // texts in codePage, actions included
+  // The installer's pause after each entry; empty: the package says nothing
+  // and the installer pauses for format::kDefaultEntryPauseMs.
+  std::optional<uint32_t> entryPauseMs;
+  PackageHeader header;  // texts in codePage, actions included (the pause's pair last)
   std::vector<ManifestEntry> entries;
 };
 
