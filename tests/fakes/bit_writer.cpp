@@ -25,7 +25,9 @@ std::vector<uint8_t> BitWriter::Bytes() const { return bytes_; }
 
 std::vector<uint8_t> MakeStream(uint32_t decodedSize, const std::vector<uint8_t>& bitStream,
                                 const uint8_t (&byteTable)[256]) {
-  std::vector<uint8_t> stream(12);
+  std::vector<uint8_t> stream;
+  stream.reserve(format::kStreamHeaderSize + bitStream.size());
+  stream.resize(12);
   std::copy(std::begin(format::kStreamMagic), std::end(format::kStreamMagic), stream.begin());
   format::StoreU32(stream.data() + 4, decodedSize);
   format::StoreU32(stream.data() + 8, uint32_t(bitStream.size()));

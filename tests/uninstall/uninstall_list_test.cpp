@@ -132,7 +132,9 @@ TEST(UninstallList, FailedRewriteLeavesTheOldListAndRemovesTheRunsFiles) {
     c.arrange(f);
     f.fake.files.ResetCallCounts();
     f.fake.ui.onMessageBox = [&](const ShownBox& box) {
-      if (box.text == f.Text(c.message)) EXPECT_FALSE(f.fake.files.FileExists("D:\\App\\new.txt"));
+      if (box.text == f.Text(c.message)) {
+        EXPECT_FALSE(f.fake.files.FileExists("D:\\App\\new.txt"));
+      }
     };
     EXPECT_EQ(RewriteUninstallInfo(f.engine), 0);
     EXPECT_EQ(f.fake.ui.Texts(), (std::vector<std::string>{f.SystemText(c.error), f.Text(c.message)}));

@@ -49,7 +49,7 @@ bool IsReservedByte(char c) {
          std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
 }
 
-std::string ByteName(char c) { return "'" + std::string(1, c) + "'"; }
+std::string ByteName(char c) { return std::string{'\'', c, '\''}; }
 
 // The problem with one component, or empty. component is in page's encoding.
 std::string ComponentProblem(const CodePage& page, std::string_view component, std::string_view folder) {

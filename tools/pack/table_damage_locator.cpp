@@ -62,7 +62,7 @@ class TableWalk {
     return std::nullopt;
   }
 
-  std::string Quoted(const std::string& text) const { return "\"" + ToDisplayText(text, codePage_) + "\""; }
+  std::string Quoted(const std::string& text) const { return '"' + ToDisplayText(text, codePage_) + '"'; }
 
   std::optional<TableDamage> Names() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
