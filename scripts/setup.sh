@@ -4,14 +4,20 @@
 # Wine needs to convert Japanese and Chinese file names.
 set -euo pipefail
 
+# Who needs what: clang and libclang-rt-14-dev the fuzz and tsan presets;
+# zlib1g-dev the benchmarks; the MinGW packages the win32 preset (and objdump
+# for the import-table test); wine, xvfb, the IPA fonts (Japanese glyphs in
+# screenshots), imagemagick (screenshots, cropping) and osslsigncode with
+# openssl (the signed-installer test) the end-to-end tests and the demo;
+# locales the localedef below; python3 the icon, the e2e harness and the demo.
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   libtomlplusplus-dev libcli11-dev zlib1g-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386 xvfb x11-utils
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-arphic-uming
+  wine wine32:i386 xvfb
+  fonts-ipafont-gothic fonts-ipafont-mincho
   imagemagick osslsigncode openssl locales python3
 )
 

@@ -25,7 +25,9 @@ std::vector<uint8_t> BitWriter::Bytes() const { return bytes_; }
 std::vector<uint8_t> MakeStream(uint32_t decodedSize, const std::vector<uint8_t>& bitStream,
                                 const uint8_t (&byteTable)[256]) {
   static_assert(sizeof byteTable == format::kStreamTableSize);
-  std::vector<uint8_t> stream(format::kStreamTableOffset);
+  std::vector<uint8_t> stream;
+  stream.reserve(format::kStreamHeaderSize + bitStream.size());
+  stream.resize(format::kStreamTableOffset);
   format::StoreU32(stream.data() + format::kStreamMagicOffset, format::kStreamMagicValue);
   format::StoreU32(stream.data() + format::kStreamDecodedSizeOffset, decodedSize);
   format::StoreU32(stream.data() + format::kStreamCodeLengthOffset, uint32_t(bitStream.size()));

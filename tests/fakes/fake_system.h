@@ -1,7 +1,7 @@
 // Process-wide services for unit tests: a scripted version and free space, a
 // recorder of pauses and started programs, system error texts that name
 // their code ("system error 32"), so a test sees which error was shown, and
-// worker threads that run their jobs on the caller's thread.
+// worker threads that run their jobs on the caller's thread (or on a real one).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_worker_thread.h"
+#include "fakes/std_worker_thread.h"
 #include "platform/system.h"
 
 class FakeSystem : public System {
@@ -47,6 +48,7 @@ class FakeSystem : public System {
   std::string FormatSystemError(uint32_t code) override;
   std::unique_ptr<WorkerThread> StartWorkerThread() override {
     if (!workerMode) return nullptr;
+    if (*workerMode == FakeWorkerMode::OwnThread) return std::make_unique<StdWorkerThread>(&workerJobsRun);
     return std::make_unique<FakeWorkerThread>(*workerMode, &workerJobsRun);
   }
 

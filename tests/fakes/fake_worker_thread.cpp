@@ -14,6 +14,9 @@ bool FakeWorkerThread::Start(BackgroundJob& job) {
     case FakeWorkerMode::RunsAtWait:
       pending_ = &job;
       return true;
+    case FakeWorkerMode::OwnThread:
+      ADD_FAILURE() << "a fake worker was made for a job that needs a real thread";
+      return false;
   }
   return false;
 }

@@ -9,6 +9,7 @@ enum class FakeWorkerMode {
   RunsAtWait,   // the job runs inside Wait, or when the worker goes away
   RunsAtStart,  // the job runs inside Start
   Refuses,      // Start returns false
+  OwnThread,    // a real thread runs it: FakeSystem gives a StdWorkerThread, not this fake
 };
 
 class FakeWorkerThread final : public WorkerThread {

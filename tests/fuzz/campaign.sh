@@ -4,7 +4,8 @@
 # builds the fuzz preset, starts from a copy of the target's corpus and stops at
 # SECONDS (default 3600) or RUNS executions (default 10 million), whichever
 # comes first. Its log, new inputs and any failing input stay in
-# out/fuzz-campaign/TARGET; the closing lines of the log hold the figures.
+# out/fuzz-campaign/TARGET; the closing lines of the log hold the figures. A
+# failing input, once fixed, is kept in tests/fuzz/regressions/ (see its README).
 # Afterwards `tests/fuzz/campaign.sh --merge TARGET` adds to the repository's
 # corpus the inputs it found that add coverage.
 set -euo pipefail

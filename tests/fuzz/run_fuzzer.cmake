@@ -15,5 +15,6 @@ execute_process(
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${FUZZER} failed (${result}); the failing input is in ${WORK}/. "
-                      "Save it under the target's corpus folder so the replay test keeps it.")
+                      "Once fixed, save it under regressions/<target>/ named after what broke, "
+                      "and in the target's corpus folder (see regressions/README.md).")
 endif()

@@ -163,8 +163,8 @@ TEST(MatchFinderTest, LongestIsTheLongestNearestOnHardInputs) {
 TEST(MatchFinderTest, LongestIsExactOnEveryShortInputOverTwoLetters) {
   for (std::size_t size = 1; size <= 11; ++size) {
     for (uint32_t bits = 0; bits < (1u << size); ++bits) {
-      Bytes data(size);
-      for (std::size_t i = 0; i < size; ++i) data[i] = (bits >> i & 1) != 0 ? 'b' : 'a';
+      Bytes data;
+      for (std::size_t i = 0; i < size; ++i) data.push_back((bits >> i & 1) != 0 ? 'b' : 'a');
       ExpectLongestEverywhere(data, std::string(data.begin(), data.end()));
     }
   }

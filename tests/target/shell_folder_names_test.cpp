@@ -26,9 +26,9 @@ TEST_F(SpecialFolders, EveryNameAsksTheShellForItsFolder) {
       {"CSIDL_WINDOWS", 36},
   };
   for (const auto& row : table) {
-    shell.specialFolders[row.csidl] = std::string("F") + std::to_string(row.csidl);
+    shell.specialFolders[row.csidl] = 'F' + std::to_string(row.csidl);
     shell.specialFolderRequests.clear();
-    EXPECT_EQ(ExpandSpecialFolder(shell, std::string(row.name) + "\\x"), "F" + std::to_string(row.csidl) + "\\x")
+    EXPECT_EQ(ExpandSpecialFolder(shell, std::string(row.name) + "\\x"), 'F' + std::to_string(row.csidl) + "\\x")
         << row.name;
     EXPECT_EQ(shell.specialFolderRequests, std::vector<int>{row.csidl}) << row.name;
   }

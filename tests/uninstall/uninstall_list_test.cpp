@@ -133,7 +133,9 @@ TEST(UninstallList, FailedRewriteLeavesTheOldListAndRemovesTheRunsFiles) {
     c.arrange(f);
     f.fake.files.ResetCallCounts();
     f.fake.ui.onMessageBox = [&](const ShownBox& box) {
-      if (box.text == f.Text(c.message)) EXPECT_FALSE(f.fake.files.FileExists("D:\\App\\new.txt"));
+      if (box.text == f.Text(c.message)) {
+        EXPECT_FALSE(f.fake.files.FileExists("D:\\App\\new.txt"));
+      }
     };
     const StepFault fault = RewriteUninstallInfo(f.engine);
     ASSERT_TRUE(fault);

@@ -2,6 +2,7 @@
 // that decodes one chunk while the one before is written, every run (good or
 // failing at any read, write or chunk) must show the same messages, move the
 // bar the same way, write the same bytes and leave the same files as without.
+// Fake workers choose when a job runs; OwnThread runs it on a real thread.
 #include "unpack/chunk_pipeline.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,8 @@ TEST(ChunkPipeline, EveryRunEndsAsItWouldWithoutAWorker) {
       SCOPED_TRACE("chunk " + std::to_string(corruptChunk) + " corrupt, fault: " + fault.name);
       const Outcome plain = InstallWith(std::nullopt, package, fault.arrange);
       EXPECT_EQ(plain.jobsOnWorker, 0);
-      for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::RunsAtStart, FakeWorkerMode::Refuses}) {
+      for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::RunsAtStart, FakeWorkerMode::Refuses,
+                                  FakeWorkerMode::OwnThread}) {
         SCOPED_TRACE("worker mode " + std::to_string(int(mode)));
         const Outcome piped = InstallWith(mode, package, fault.arrange);
         EXPECT_EQ(piped.result, plain.result);
@@ -147,14 +149,18 @@ TEST(ChunkPipeline, TheChunkBeforeAFailingOneIsWrittenAndCountedFirst) {
 }
 
 TEST(ChunkPipeline, WritesEveryChunkInOrder) {
-  InstallFixture f;
-  f.Load(Package(-1));
-  ASSERT_EQ(RunInstall(f.engine), 1);
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Data\\first.bin"),
-            Text(3000, 'a') + Text(529, 'b') + "plain" + Text(7000, 'c') + "raw" + Text(800, 'd'));
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\second.bin"), Text(40, 'e') + Text(3000, 'a'));
-  EXPECT_EQ(f.progress.Positions(), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(f.fake.system.workerJobsRun, 6);
+  for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::OwnThread}) {
+    SCOPED_TRACE("worker mode " + std::to_string(int(mode)));
+    InstallFixture f;
+    f.fake.system.workerMode = mode;
+    f.Load(Package(-1));
+    ASSERT_EQ(RunInstall(f.engine), 1);
+    EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Data\\first.bin"),
+              Text(3000, 'a') + Text(529, 'b') + "plain" + Text(7000, 'c') + "raw" + Text(800, 'd'));
+    EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\second.bin"), Text(40, 'e') + Text(3000, 'a'));
+    EXPECT_EQ(f.progress.Positions(), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(f.fake.system.workerJobsRun, 6);
+  }
 }
 
 }  // namespace

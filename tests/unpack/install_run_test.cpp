@@ -146,19 +146,23 @@ TEST(InstallRun, EveryFailureShowsItsMessagesAndLeavesTheTargetAsBefore) {
          return std::vector<std::string>{f.SystemText(win32::kErrorDiskFull), f.Text(msg::kListOpenFailed)};
        }},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    InstallFixture f;
-    f.fake.files.PutFile("C:\\Game\\Readme.txt", "old readme", win32::kAttributeReadOnly);
-    f.fake.files.PutFile("C:\\Desktop\\Map.lnk", "old shortcut");
-    f.Load(row.package());
-    row.arrange(f);
-    const FsSnapshot before = f.fake.files.Snapshot();
-    EXPECT_EQ(RunInstall(f.engine), 0);
-    EXPECT_EQ(f.fake.ui.Texts(), row.messages(f));
-    for (const ShownBox& box : f.fake.ui.Boxes()) EXPECT_EQ(box.type, win32::kMbOk);
-    const FsSnapshot after = f.fake.files.Snapshot();
-    EXPECT_TRUE(after == before) << DescribeDifferences(before, after);
+  // The fake worker decodes on this thread; a real one decodes beside the writes.
+  for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::OwnThread}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", worker mode " + std::to_string(int(mode)));
+      InstallFixture f;
+      f.fake.system.workerMode = mode;
+      f.fake.files.PutFile("C:\\Game\\Readme.txt", "old readme", win32::kAttributeReadOnly);
+      f.fake.files.PutFile("C:\\Desktop\\Map.lnk", "old shortcut");
+      f.Load(row.package());
+      row.arrange(f);
+      const FsSnapshot before = f.fake.files.Snapshot();
+      EXPECT_EQ(RunInstall(f.engine), 0);
+      EXPECT_EQ(f.fake.ui.Texts(), row.messages(f));
+      for (const ShownBox& box : f.fake.ui.Boxes()) EXPECT_EQ(box.type, win32::kMbOk);
+      const FsSnapshot after = f.fake.files.Snapshot();
+      EXPECT_TRUE(after == before) << DescribeDifferences(before, after);
+    }
   }
 }
 
@@ -243,19 +247,23 @@ TEST(InstallRun, PackedChunksOfAnySizeFollowEachOtherAcrossFiles) {
     return t;
   };
   const std::string a = text(5000, 'a'), b = text(100, 'b'), c = text(20000, 'c'), d = text(700, 'd');
-  InstallFixture f;
-  f.Load(std::move(PackageBuilder()
-                       .Entry("first.bin")
-                       .Chunk(uint32_t(a.size()), Packed(a))
-                       .Chunk(uint32_t(b.size()), Packed(b))
-                       .Chunk(uint32_t(c.size()), Packed(c))
-                       .Entry("second.bin")
-                       .Chunk(uint32_t(d.size()), Packed(d))
-                       .Chunk(9, ToBytes("raw"))
-                       .Chunk(uint32_t(b.size()), Packed(b))));
-  ASSERT_EQ(RunInstall(f.engine), 1);
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\first.bin"), a + b + c);
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\second.bin"), d + "raw" + b);
+  for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::OwnThread}) {
+    SCOPED_TRACE("worker mode " + std::to_string(int(mode)));
+    InstallFixture f;
+    f.fake.system.workerMode = mode;
+    f.Load(std::move(PackageBuilder()
+                         .Entry("first.bin")
+                         .Chunk(uint32_t(a.size()), Packed(a))
+                         .Chunk(uint32_t(b.size()), Packed(b))
+                         .Chunk(uint32_t(c.size()), Packed(c))
+                         .Entry("second.bin")
+                         .Chunk(uint32_t(d.size()), Packed(d))
+                         .Chunk(9, ToBytes("raw"))
+                         .Chunk(uint32_t(b.size()), Packed(b))));
+    ASSERT_EQ(RunInstall(f.engine), 1);
+    EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\first.bin"), a + b + c);
+    EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\second.bin"), d + "raw" + b);
+  }
 }
 
 TEST(InstallRun, ProgressUsesTheFull32BitRange) {

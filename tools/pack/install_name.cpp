@@ -42,7 +42,7 @@ bool IsReservedByte(char c) {
 
 constexpr const char* kEndsInDotOrBlank = "has a name ending in a dot or blank, which Windows drops";
 
-std::string ByteName(char c) { return "'" + std::string(1, c) + "'"; }
+std::string ByteName(char c) { return std::string{'\'', c, '\''}; }
 
 // The problem with one component, or empty. component is in page's encoding.
 // The installer's rule decides first, in words for each of its refusals; the

@@ -32,7 +32,7 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
 class ManifestReader {
  public:

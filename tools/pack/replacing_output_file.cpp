@@ -30,7 +30,7 @@ mode_t NewFileMode() {
 
 ReplacingOutputFile::ReplacingOutputFile(const fs::path& target) : target_(target) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (folder / ('.' + target.filename().string() + ".XXXXXX")).string();
   descriptor_ = ::mkstemp(pattern.data());
   if (descriptor_ < 0) throw SystemError(target, "cannot create a temporary file beside it");
   temporary_ = pattern;
