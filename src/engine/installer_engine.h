@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/installed_items.h"
@@ -52,6 +53,18 @@ class InstallerEngine {
 
   // What the install run changed on disk, so that a failure puts it all back.
   InstallJournal journal;
+
+  // Folders (as the run spelt them, ending with a separator) that the run
+  // found or made: a game's thousands of files share a few hundred folders,
+  // and asking the system again for each level of each path costs more than
+  // writing a small file.
+  std::unordered_set<std::string> knownFolders;
+
+  // A packed chunk that decodes to fewer bytes takes less time to decode than
+  // handing it to the worker thread and back (two thread switches, each through
+  // the Wine server under Wine), so the run decodes it itself. A game's many
+  // small files are made of such chunks.
+  uint32_t decodeOnWorkerFrom = 32 * 1024;
 
   // The pause after every entry of the install run: the package's setting.
   uint32_t entryPauseMilliseconds = format::kDefaultEntryPauseMs;

@@ -10,8 +10,9 @@ class ProgressSink {
   virtual ~ProgressSink() = default;
   virtual void SetProgressFile(uint32_t total, const std::string& text) = 0;
   virtual void SetProgressPosition(uint32_t position) = 0;
-  // Shows a position that a sink holding back paints has not shown yet; the
-  // run calls it when a file is done, before it pauses.
+  // Shows at once what a sink that paces its paints still holds back: the run
+  // calls it before it pauses, at the start of a file that takes a while to
+  // write (so that its name is seen), and at its end.
   virtual void ShowPendingProgress() {}
 };
 

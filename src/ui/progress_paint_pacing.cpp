@@ -1,4 +1,4 @@
-// The pixel and time rules for painting the progress bar.
+// The pixel and time rules for painting the progress dialog.
 #include "ui/progress_paint_pacing.h"
 
 void ProgressPaintPacing::Reset(uint32_t total, int barWidth) {
@@ -15,17 +15,21 @@ int64_t ProgressPaintPacing::PixelOf(uint32_t position) const {
 }
 
 bool ProgressPaintPacing::Pending(uint32_t position) const {
-  return !painted_ || PixelOf(position) != paintedPixel_;
+  return !painted_ || namePending_ || PixelOf(position) != paintedPixel_;
 }
 
 bool ProgressPaintPacing::Due(uint32_t position, uint32_t nowMs) const {
   if (!Pending(position)) return false;
-  if (!painted_ || total_ == 0 || position >= total_ - 1) return true;
+  if (!painted_ || !everPainted_) return true;
+  const bool barMoved = PixelOf(position) != paintedPixel_;
+  if (barMoved && total_ != 0 && position >= total_ - 1) return true;
   return nowMs - paintedAtMs_ >= kIntervalMs;  // unsigned: right across the tick count's wrap
 }
 
 void ProgressPaintPacing::Painted(uint32_t position, uint32_t nowMs) {
   painted_ = true;
+  everPainted_ = true;
+  namePending_ = false;
   paintedPixel_ = PixelOf(position);
   paintedAtMs_ = nowMs;
 }

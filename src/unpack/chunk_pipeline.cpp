@@ -51,8 +51,9 @@ void DecodeJob::Run() {
   result = DecodeStreamInto(stored_, storedSize_, output_->get(), output_->capacity(), &length, nullptr, 0);
 }
 
-ChunkPipeline::ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker)
-    : package_(package), sink_(sink), worker_(std::move(worker)) {}
+ChunkPipeline::ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker,
+                             uint32_t decodeOnWorkerFrom)
+    : package_(package), sink_(sink), decodeOnWorkerFrom_(decodeOnWorkerFrom), worker_(std::move(worker)) {}
 
 StepFault ChunkPipeline::Unpack(uint32_t unpackedSize, uint32_t storedSize) {
   if (!package_) return FinishThenFail(FaultKind::PackageReadFailed);
@@ -107,7 +108,7 @@ StepFault ChunkPipeline::UnpackPacked(File& package, uint32_t storedSize) {
   DecodeJob& job = jobs_[block];
   job.Prepare(stored_.get(), storedSize, decoded_[block]);
   blockOffset_[block] = offset_;
-  if (!worker_ || !worker_->Start(job)) {
+  if (!worker_ || decodedSize < decodeOnWorkerFrom_ || !worker_->Start(job)) {
     job.Run();
     if (StepFault fault = Finish()) return fault;
     due_ = block;

@@ -64,8 +64,10 @@ class ChunkSink {
 class ChunkPipeline {
  public:
   // package may be null (every chunk then fails to read); worker may be null:
-  // chunks are then decoded on the caller's thread.
-  ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker);
+  // chunks are then decoded on the caller's thread, as are those that decode
+  // to fewer than decodeOnWorkerFrom bytes.
+  ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker,
+                uint32_t decodeOnWorkerFrom = 0);
   ~ChunkPipeline() { Abandon(); }
   ChunkPipeline(const ChunkPipeline&) = delete;
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
@@ -93,6 +95,7 @@ class ChunkPipeline {
 
   File* package_;
   ChunkSink& sink_;
+  uint32_t decodeOnWorkerFrom_;
   ReusedBlock stored_;
   ReusedBlock decoded_[2];
   DecodeJob jobs_[2];

@@ -106,11 +106,18 @@ StepFault UnpackFileWith(const FileEntry& entry, ChunkPipeline& pipeline) {
   return fault;
 }
 
+// A file this large takes long enough to write that its name is shown at its
+// start, whatever the pacing of the progress dialog holds back.
+constexpr uint32_t kFileWorthItsNameBytes = 8u << 20;
+
 // Writes an entry that is due: folders, the file, its shortcut.
 StepFault WriteEntry(InstallerEngine& engine, const FileEntry& entry, const std::string& path,
                      ChunkPipeline& pipeline) {
   if (StepFault fault = PrepareOutputFile(engine, entry)) return fault;
-  if (engine.progressDialog) engine.progressDialog->SetProgressFile(engine.progressTotal, engine.outputPath);
+  if (engine.progressDialog) {
+    engine.progressDialog->SetProgressFile(engine.progressTotal, engine.outputPath);
+    if (entry.size >= kFileWorthItsNameBytes) engine.progressDialog->ShowPendingProgress();
+  }
   if (StepFault fault = UnpackFileWith(entry, pipeline)) return UnpackFault(entry, *fault);
   // Closed here, not at the next file, so that a failure to get the last
   // bytes onto the disk is seen.
@@ -201,15 +208,18 @@ StepFault InstallEntries(InstallerEngine& engine) {
   if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return Fault::Of(FaultKind::PackageReadFailed);
   // One pipeline for the run: its blocks keep their size from file to file.
   OutputFileSink sink(engine, ChunkProgress::MovesBar);
-  ChunkPipeline pipeline(engine.packageFile.get(), sink, engine.platform.system.StartWorkerThread());
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, engine.platform.system.StartWorkerThread(),
+                         engine.decodeOnWorkerFrom);
   for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
     if (StepFault fault = InstallEntry(engine, engine.entries[i], pipeline)) {
       fault->entry = i;
       return fault;
     }
-    if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();  // the file's last position, for the pause
+    // The file's last position stays on screen for the pause.
+    if (engine.progressDialog && engine.entryPauseMilliseconds != 0) engine.progressDialog->ShowPendingProgress();
     engine.platform.system.Sleep(engine.entryPauseMilliseconds);
   }
+  if (engine.progressDialog) engine.progressDialog->ShowPendingProgress();
   ApplyHeaderActions(engine);
   return RewriteUninstallInfo(engine);
 }
@@ -237,6 +247,7 @@ int RunInstall(InstallerEngine& engine) {
   if (engine.dataStart == 0 || !engine.packageFile) return 0;
 
   CleanUpAfterKilledRun(engine);
+  engine.knownFolders.clear();
   RunTransaction transaction(engine);
   const StepFault fault = InstallEntries(engine);
   if (!fault) {

@@ -90,15 +90,19 @@ StepFault CreateMissingFolders(InstallerEngine& engine, const std::string& folde
   FileSystem& files = engine.platform.files;
   const CodePage& page = engine.platform.codePage;
   const std::size_t rootLength = RootLength(page, folder);
+  if (engine.knownFolders.count(folder)) return std::nullopt;
   for (const std::size_t end : LevelEnds(page, folder)) {
     if (end <= rootLength) continue;
-    const std::string level = folder.substr(0, end);
-    if (files.FindFirst(level + ".")) continue;
-    if (!files.CreateDirectory(level)) return Fail(files.LastError());
-    // The full path, so that the list and the removal name this folder
-    // whatever the current directory is.
-    engine.installedItems.Add(level, ItemOrigin::CreatedFolder);
-    engine.journal.NoteCreatedFolder(level);
+    std::string level = folder.substr(0, end);
+    if (engine.knownFolders.count(level)) continue;
+    if (!files.FindFirst(level + ".")) {
+      if (!files.CreateDirectory(level)) return Fail(files.LastError());
+      // The full path, so that the list and the removal name this folder
+      // whatever the current directory is.
+      engine.installedItems.Add(level, ItemOrigin::CreatedFolder);
+      engine.journal.NoteCreatedFolder(level);
+    }
+    engine.knownFolders.insert(std::move(level));
   }
   return std::nullopt;
 }

@@ -62,4 +62,29 @@ TEST(ProgressPaintPacingTest, UnknownWidthStillShowsEveryStep) {
   EXPECT_TRUE(pacing.Due(99, 1));
 }
 
+TEST(ProgressPaintPacingTest, NamesOfQuickFilesArePacedAndTheLastOneIsStillPending) {
+  ProgressPaintPacing pacing;
+  pacing.Reset(1000, 200);
+  pacing.NameChanged();
+  ASSERT_TRUE(pacing.Due(0, 0));  // the first file shows at once
+  pacing.Painted(0, 0);
+  pacing.NameChanged();  // the next file starts 1 ms later: its name waits
+  EXPECT_TRUE(pacing.Pending(0));
+  EXPECT_FALSE(pacing.Due(0, 1));
+  EXPECT_TRUE(pacing.Due(1, kLater));  // and shows once the interval has passed
+  pacing.Painted(1, kLater);
+  EXPECT_FALSE(pacing.Pending(1));
+}
+
+TEST(ProgressPaintPacingTest, TheLastPositionShowsAtOnceButOnlyOnce) {
+  ProgressPaintPacing pacing;
+  pacing.Reset(100, 200);
+  pacing.Painted(0, 1000);
+  EXPECT_TRUE(pacing.Due(99, 1001));
+  pacing.Painted(99, 1001);
+  pacing.NameChanged();  // a kept file after the last chunk: its name is paced again
+  EXPECT_FALSE(pacing.Due(99, 1002));
+  EXPECT_TRUE(pacing.Due(99, 1001 + kLater));
+}
+
 }  // namespace

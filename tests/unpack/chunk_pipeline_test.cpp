@@ -69,6 +69,7 @@ Outcome InstallWith(std::optional<FakeWorkerMode> mode, const PackageBuilder& pa
             const std::function<void(InstallFixture&)>& fault) {
   InstallFixture f;
   f.fake.system.workerMode = mode;
+  f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
   f.Load(package);
   fault(f);
   Outcome outcome;
@@ -130,6 +131,7 @@ TEST(ChunkPipeline, EveryRunEndsAsItWouldWithoutAWorker) {
 // cases where a chunk fails while the one before is still to be written.
 TEST(ChunkPipeline, TheChunkBeforeAFailingOneIsWrittenAndCountedFirst) {
   InstallFixture f;
+  f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
   f.Load(Package(2));  // the fourth chunk of first.bin (the third packed one) is corrupt
   EXPECT_EQ(RunInstall(f.engine), 0);
   EXPECT_EQ(f.fake.ui.Texts(), (std::vector<std::string>{f.Text(msg::kInternalError),
@@ -140,6 +142,7 @@ TEST(ChunkPipeline, TheChunkBeforeAFailingOneIsWrittenAndCountedFirst) {
 
   // The write of the chunk before fails too: only that failure is shown.
   InstallFixture g;
+  g.engine.decodeOnWorkerFrom = 0;
   g.Load(Package(1));
   g.fake.files.FailCall(FsOp::Write, 1, win32::kErrorDiskFull);
   EXPECT_EQ(RunInstall(g.engine), 0);
@@ -153,6 +156,7 @@ TEST(ChunkPipeline, WritesEveryChunkInOrder) {
     SCOPED_TRACE("worker mode " + std::to_string(int(mode)));
     InstallFixture f;
     f.fake.system.workerMode = mode;
+    f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
     f.Load(Package(-1));
     ASSERT_EQ(RunInstall(f.engine), 1);
     EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Data\\first.bin"),
@@ -161,6 +165,20 @@ TEST(ChunkPipeline, WritesEveryChunkInOrder) {
     EXPECT_EQ(f.progress.Positions(), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(f.fake.system.workerJobsRun, 6);
   }
+}
+
+TEST(ChunkPipeline, OnlyChunksWorthTheHandOverGoToTheWorker) {
+  InstallFixture f;
+  f.fake.system.workerMode = FakeWorkerMode::OwnThread;
+  const std::string small = Text(32 * 1024 - 1, 's'), large = Text(32 * 1024, 'l');
+  f.Load(std::move(PackageBuilder()
+                       .Entry("a.bin")
+                       .Chunk(uint32_t(small.size()), Packed(small))
+                       .Chunk(uint32_t(large.size()), Packed(large))
+                       .Chunk(uint32_t(small.size()), Packed(small))));
+  ASSERT_EQ(RunInstall(f.engine), 1);
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\a.bin"), small + large + small);
+  EXPECT_EQ(f.fake.system.workerJobsRun, 1);
 }
 
 }  // namespace

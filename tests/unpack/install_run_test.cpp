@@ -152,6 +152,7 @@ TEST(InstallRun, EveryFailureShowsItsMessagesAndLeavesTheTargetAsBefore) {
       SCOPED_TRACE(std::string(row.name) + ", worker mode " + std::to_string(int(mode)));
       InstallFixture f;
       f.fake.system.workerMode = mode;
+      f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
       f.fake.files.PutFile("C:\\Game\\Readme.txt", "old readme", win32::kAttributeReadOnly);
       f.fake.files.PutFile("C:\\Desktop\\Map.lnk", "old shortcut");
       f.Load(row.package());
@@ -251,6 +252,7 @@ TEST(InstallRun, PackedChunksOfAnySizeFollowEachOtherAcrossFiles) {
     SCOPED_TRACE("worker mode " + std::to_string(int(mode)));
     InstallFixture f;
     f.fake.system.workerMode = mode;
+    f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
     f.Load(std::move(PackageBuilder()
                          .Entry("first.bin")
                          .Chunk(uint32_t(a.size()), Packed(a))

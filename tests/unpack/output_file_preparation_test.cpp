@@ -125,4 +125,20 @@ TEST(OutputFilePreparation, RemovalNeverTouchesKeptFilesOrTakenOverRecords) {
   EXPECT_EQ(f.engine.outputFile, nullptr);
 }
 
+TEST(OutputFilePreparation, EachFolderIsAskedForOncePerRun) {
+  InstallFixture f;
+  f.engine.installDir = "C:\\Game\\";
+  for (const char* name : {"Data\\Sub\\a.bin", "Data\\Sub\\b.bin", "Data\\c.bin", "Data\\Sub\\Deeper\\d.bin"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Succeeded(PrepareOutputFile(f.engine, Named(name))), 1);
+    EXPECT_TRUE(f.fake.files.FileExists(std::string("C:\\Game\\") + name));
+  }
+  // C:\Game\, Data\, Sub\ and Deeper\: once each, however many files they hold.
+  EXPECT_EQ(f.fake.files.CallCount(FsOp::FindFirst), 4u);
+  EXPECT_EQ(f.fake.files.CallCount(FsOp::CreateDir), 3u);
+  // Created folders are still recorded once each, for the list and the rollback.
+  EXPECT_EQ(Paths(f.engine.installedItems),
+            (std::vector<std::string>{"C:\\Game\\Data\\Sub\\", "C:\\Game\\Data\\", "C:\\Game\\Data\\Sub\\Deeper\\"}));
+}
+
 }  // namespace

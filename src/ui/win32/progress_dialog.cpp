@@ -37,31 +37,52 @@ void ProgressDialog::OnInitDialog() {
   ::SetDlgItemTextA(dialog, IDC_PROGRESS_TITLE, titleText_.c_str());
   ::SetDlgItemTextA(dialog, IDC_PROGRESS_FILE, fileText_.c_str());
   CenterWindow(dialog);
+  barWidth_ = BarWidth();  // the layout is final: the bar keeps this width
 }
 
 void ProgressDialog::SetProgressFile(uint32_t total, const std::string& text) {
   if (Handle() == nullptr) return;
-  // A 32-bit range, so that packages of more than 65535 chunks show right.
-  ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
-  fileText_ = text;
-  ::SetDlgItemTextA(Handle(), IDC_PROGRESS_FILE, fileText_.c_str());
-  pacing_.Reset(total, BarWidth());
-  ShowPosition();
+  if (!rangeSent_ || total != range_) {
+    // A 32-bit range, so that packages of more than 65535 chunks show right.
+    ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+    range_ = total;
+    rangeSent_ = true;
+    positionSent_ = false;  // the control keeps its position only within its range
+    pacing_.Reset(total, barWidth_);
+  }
+  if (text != fileText_) {
+    fileText_ = text;
+    fileTextSent_ = false;
+    pacing_.NameChanged();
+  }
+  ShowIfDue();
 }
 
 void ProgressDialog::SetProgressPosition(uint32_t position) {
   if (Handle() == nullptr) return;
   position_ = position;
-  if (pacing_.Due(position_, ::GetTickCount())) ShowPosition();
+  ShowIfDue();
 }
 
 void ProgressDialog::ShowPendingProgress() {
   if (Handle() == nullptr) return;
-  if (pacing_.Pending(position_)) ShowPosition();
+  if (pacing_.Pending(position_)) Show();
 }
 
-void ProgressDialog::ShowPosition() {
-  ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+void ProgressDialog::ShowIfDue() {
+  if (pacing_.Due(position_, ::GetTickCount())) Show();
+}
+
+void ProgressDialog::Show() {
+  if (!fileTextSent_) {
+    ::SetDlgItemTextA(Handle(), IDC_PROGRESS_FILE, fileText_.c_str());
+    fileTextSent_ = true;
+  }
+  if (!positionSent_ || position_ != sentPosition_) {
+    ::SendDlgItemMessageA(Handle(), IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+    sentPosition_ = position_;
+    positionSent_ = true;
+  }
   RepaintNow();  // the whole window, in case something covered it since
   pacing_.Painted(position_, ::GetTickCount());
 }
