@@ -45,4 +45,6 @@ class System {
   // A thread of its own for background jobs; null when none can be started,
   // and then the caller does the work itself.
   virtual std::unique_ptr<WorkerThread> StartWorkerThread() { return nullptr; }
+  // How many processors the system has (GetSystemInfo), at least 1.
+  virtual uint32_t ProcessorCount() { return 1; }
 };

@@ -1,8 +1,9 @@
-// The chunk path: a packed chunk is read into one block and decoded into one
-// of two others, on the worker when there is one, while the chunk decoded
-// before is written from the other; stored chunks are copied in pieces.
+// The chunk path: each packed chunk is read into a slot of its own and decoded
+// there, on a worker when there is one, while the chunks decoded before are
+// written in order; stored chunks are copied in pieces.
 #include "unpack/chunk_pipeline.h"
 
+#include <algorithm>
 #include <new>
 
 
@@ -51,9 +52,12 @@ void DecodeJob::Run() {
   result = DecodeStreamInto(stored_, storedSize_, output_->get(), output_->capacity(), &length, nullptr, 0);
 }
 
-ChunkPipeline::ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker,
+ChunkPipeline::ChunkPipeline(File* package, ChunkSink& sink, std::vector<std::unique_ptr<WorkerThread>> workers,
                              uint32_t decodeOnWorkerFrom)
-    : package_(package), sink_(sink), decodeOnWorkerFrom_(decodeOnWorkerFrom), worker_(std::move(worker)) {}
+    : package_(package), sink_(sink), decodeOnWorkerFrom_(decodeOnWorkerFrom), workers_(std::move(workers)) {
+  std::erase(workers_, nullptr);
+  for (std::size_t i = 0; i <= workers_.size(); ++i) slots_.push_back(std::make_unique<Slot>());
+}
 
 StepFault ChunkPipeline::Unpack(uint32_t unpackedSize, uint32_t storedSize) {
   if (!package_) return FinishThenFail(FaultKind::PackageReadFailed);
@@ -61,8 +65,7 @@ StepFault ChunkPipeline::Unpack(uint32_t unpackedSize, uint32_t storedSize) {
   // A size beyond the end of the package is a damaged package, not a
   // request to allocate that much.
   uint64_t left = 0;
-  if (!BytesLeft(package, offset_, left) || storedSize > left)
-    return FinishThenFail(FaultKind::PackageReadFailed);
+  if (!BytesLeft(package, offset_, left) || storedSize > left) return FinishThenFail(FaultKind::PackageReadFailed);
   if (unpackedSize == storedSize) {
     if (StepFault fault = Finish()) return fault;
     return UnpackStored(package, storedSize);
@@ -88,64 +91,93 @@ StepFault ChunkPipeline::UnpackStored(File& package, uint32_t size) {
 }
 
 StepFault ChunkPipeline::UnpackPacked(File& package, uint32_t storedSize) {
-  // The read block is free once the worker is done with the chunk before.
-  WaitForBlock(running_);
-  if (!stored_.Reserve(storedSize)) return FinishThenFail(FaultKind::OutOfMemory);
-  if (!ReadExactly(package, stored_.get(), storedSize)) return FinishThenFail(FaultKind::PackageReadFailed);
+  Slot& slot = FreeSlot();
+  if (!slot.stored.Reserve(storedSize)) return FinishThenFail(FaultKind::OutOfMemory);
+  if (!ReadExactly(package, slot.stored.get(), storedSize)) return FinishThenFail(FaultKind::PackageReadFailed);
   uint32_t decodedSize = 0;
-  switch (ReadStreamDecodedSize(stored_.get(), storedSize, &decodedSize)) {
+  switch (ReadStreamDecodedSize(slot.stored.get(), storedSize, &decodedSize)) {
     case DecodeOk:
       break;
     case DecodeNotPacked:  // sizes differ but no stream magic: the bytes are the file's
       if (StepFault fault = Finish()) return fault;
-      if (!sink_.Write(stored_.get(), storedSize)) return ChunkFault(FaultKind::DecodedWriteFailed, offset_);
+      if (!sink_.Write(slot.stored.get(), storedSize)) return ChunkFault(FaultKind::DecodedWriteFailed, offset_);
       return ChunkWritten(ChunkSink::Form::NotPacked, storedSize);
     default:
       return FinishThenFail(FaultKind::StreamCorrupt);
   }
-  const int block = next_;
-  if (!decoded_[block].Reserve(decodedSize)) return FinishThenFail(FaultKind::OutOfMemory);
-  DecodeJob& job = jobs_[block];
-  job.Prepare(stored_.get(), storedSize, decoded_[block]);
-  blockOffset_[block] = offset_;
-  if (!worker_ || decodedSize < decodeOnWorkerFrom_ || !worker_->Start(job)) {
-    job.Run();
-    if (StepFault fault = Finish()) return fault;
-    due_ = block;
-    return Finish();
+  if (!slot.decoded.Reserve(decodedSize)) return FinishThenFail(FaultKind::OutOfMemory);
+  slot.job.Prepare(slot.stored.get(), storedSize, slot.decoded);
+  slot.offset = offset_;
+  if (decodedSize >= decodeOnWorkerFrom_ && !workers_.empty()) {
+    // Every worker busy: the oldest chunk's worker takes this one as soon as
+    // it is done, and the oldest is written while this one decodes.
+    WorkerThread* worker = FreeWorker();
+    const bool waitedForOldest = worker == nullptr;
+    if (waitedForOldest) {
+      WaitFor(*due_.front());
+      worker = FreeWorker();
+    }
+    if (worker->Start(slot.job)) {
+      slot.worker = worker;
+      due_.push_back(&slot);
+      return waitedForOldest ? FinishOldest() : std::nullopt;
+    }
   }
-  running_ = block;
-  // The chunk before is written while this one decodes.
-  if (StepFault fault = Finish()) return fault;
-  due_ = block;
-  next_ = 1 - block;
-  return std::nullopt;
+  slot.job.Run();
+  due_.push_back(&slot);
+  return Finish();
 }
 
-StepFault ChunkPipeline::Finish() {
-  if (due_ == kNone) return std::nullopt;
-  const int block = due_;
-  due_ = kNone;
-  WaitForBlock(block);
-  const DecodeJob& job = jobs_[block];
-  const uint64_t offset = blockOffset_[block];
+ChunkPipeline::Slot& ChunkPipeline::FreeSlot() {
+  for (const std::unique_ptr<Slot>& slot : slots_) {
+    if (std::find(due_.begin(), due_.end(), slot.get()) == due_.end()) return *slot;
+  }
+  return *slots_.front();  // never: at most one slot per worker is due
+}
+
+WorkerThread* ChunkPipeline::FreeWorker() const {
+  for (const std::unique_ptr<WorkerThread>& worker : workers_) {
+    const bool busy = std::any_of(due_.begin(), due_.end(), [&](const Slot* slot) { return slot->worker == worker.get(); });
+    if (!busy) return worker.get();
+  }
+  return nullptr;
+}
+
+void ChunkPipeline::WaitFor(Slot& slot) {
+  if (slot.worker == nullptr) return;
+  slot.worker->Wait();
+  slot.worker = nullptr;
+}
+
+StepFault ChunkPipeline::FinishOldest() {
+  Slot& slot = *due_.front();
+  due_.pop_front();
+  WaitFor(slot);
+  const DecodeJob& job = slot.job;
   switch (job.result) {
     case DecodeOk:
-      if (sink_.Write(decoded_[block].get(), job.length)) return ChunkWritten(ChunkSink::Form::Packed, job.length);
-      return ChunkFault(FaultKind::DecodedWriteFailed, offset);
+      if (sink_.Write(slot.decoded.get(), job.length)) return ChunkWritten(ChunkSink::Form::Packed, job.length);
+      return ChunkFault(FaultKind::DecodedWriteFailed, slot.offset);
     case DecodeNoMemory:
-      return ChunkFault(FaultKind::OutOfMemory, offset);
+      return ChunkFault(FaultKind::OutOfMemory, slot.offset);
     case DecodeInvalid:
-      return ChunkFault(FaultKind::StreamCorrupt, offset);
+      return ChunkFault(FaultKind::StreamCorrupt, slot.offset);
     case DecodeNotPacked:  // the header was read before the job started
       break;
   }
-  return ChunkFault(FaultKind::PackageReadFailed, offset);
+  return ChunkFault(FaultKind::PackageReadFailed, slot.offset);
+}
+
+StepFault ChunkPipeline::Finish() {
+  while (!due_.empty()) {
+    if (StepFault fault = FinishOldest()) return fault;
+  }
+  return std::nullopt;
 }
 
 void ChunkPipeline::Abandon() {
-  WaitForBlock(running_);
-  due_ = kNone;
+  for (Slot* slot : due_) WaitFor(*slot);
+  due_.clear();
 }
 
 StepFault ChunkPipeline::FinishThenFail(FaultKind what) {
@@ -162,10 +194,4 @@ Fault ChunkPipeline::ChunkFault(FaultKind what, uint64_t offset) const {
 StepFault ChunkPipeline::ChunkWritten(ChunkSink::Form form, uint32_t length) {
   sink_.ChunkWritten(form, length);
   return std::nullopt;
-}
-
-void ChunkPipeline::WaitForBlock(int block) {
-  if (block == kNone || block != running_) return;
-  worker_->Wait();
-  running_ = kNone;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "messages/fault.h"
 #include "platform/file_system.h"
@@ -63,47 +65,56 @@ class ChunkSink {
 
 class ChunkPipeline {
  public:
-  // package may be null (every chunk then fails to read); worker may be null:
-  // chunks are then decoded on the caller's thread, as are those that decode
-  // to fewer than decodeOnWorkerFrom bytes.
-  ChunkPipeline(File* package, ChunkSink& sink, std::unique_ptr<WorkerThread> worker,
+  // package may be null (every chunk then fails to read). Each worker decodes
+  // one chunk at a time, all of them at once, while the caller reads the next
+  // chunk and writes the oldest; without workers, chunks are decoded on the
+  // caller's thread, as are those that decode to fewer than
+  // decodeOnWorkerFrom bytes.
+  ChunkPipeline(File* package, ChunkSink& sink, std::vector<std::unique_ptr<WorkerThread>> workers,
                 uint32_t decodeOnWorkerFrom = 0);
   ~ChunkPipeline() { Abandon(); }
   ChunkPipeline(const ChunkPipeline&) = delete;
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
   // Takes the next chunk from the package at its current position; its write
-  // may still be due on return. The fault is the first failure: the chunk
-  // before is always finished first, as if it had been written before this
-  // one was read. Faults carry the failing chunk's offset in the package.
+  // may still be due on return. The fault is the first failure: the chunks
+  // before are always finished first, as if they had been written before
+  // this one was read. Faults carry the failing chunk's offset in the package.
   [[nodiscard]] StepFault Unpack(uint32_t unpackedSize, uint32_t storedSize);
-  // Writes the chunk that is still due, if any.
+  // Writes the chunks that are still due, in order.
   [[nodiscard]] StepFault Finish();
-  // After a failure: waits for the worker and drops the chunk still due.
+  // After a failure: waits for the workers and drops the chunks still due.
   void Abandon();
 
  private:
-  static constexpr int kNone = -1;
+  // A packed chunk on its way: read, decoding, then due to be written.
+  struct Slot {
+    ReusedBlock stored;
+    ReusedBlock decoded;
+    DecodeJob job;
+    uint64_t offset = 0;
+    WorkerThread* worker = nullptr;  // decoding on it until waited for
+  };
 
   StepFault UnpackStored(File& package, uint32_t size);
   StepFault UnpackPacked(File& package, uint32_t storedSize);
-  // This chunk's fault, unless finishing the chunk before fails first.
+  // The oldest due chunk decoded (its worker free again) and written.
+  StepFault FinishOldest();
+  // This chunk's fault, unless finishing the chunks before fails first.
   StepFault FinishThenFail(FaultKind what);
   StepFault ChunkWritten(ChunkSink::Form form, uint32_t length);
   Fault ChunkFault(FaultKind what, uint64_t offset) const;
-  void WaitForBlock(int block);
+  Slot& FreeSlot();
+  WorkerThread* FreeWorker() const;
+  static void WaitFor(Slot& slot);
 
   File* package_;
   ChunkSink& sink_;
   uint32_t decodeOnWorkerFrom_;
-  ReusedBlock stored_;
-  ReusedBlock decoded_[2];
-  DecodeJob jobs_[2];
   uint64_t offset_ = 0;  // of the chunk being taken
-  uint64_t blockOffset_[2] = {};  // of the chunk each decoded block holds
-  int due_ = kNone;      // decoded block whose write is due
-  int running_ = kNone;  // decoded block the worker is filling
-  int next_ = 0;         // decoded block for the next packed chunk
-  // Last, so that it goes first: the worker is done before the blocks go.
-  std::unique_ptr<WorkerThread> worker_;
+  // One more slot than workers: the caller reads into it while every worker decodes.
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::deque<Slot*> due_;  // oldest first
+  // Last, so that they go first: the workers are done before the slots go.
+  std::vector<std::unique_ptr<WorkerThread>> workers_;
 };

@@ -4,6 +4,7 @@
 // failure anywhere rolls it back, and only a run that got to its end commits.
 #include "unpack/install_run.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "messages/fault_report.h"
@@ -104,6 +105,21 @@ StepFault UnpackFileWith(const FileEntry& entry, ChunkPipeline& pipeline) {
   StepFault fault = pipeline.Finish();
   if (fault) pipeline.Abandon();
   return fault;
+}
+
+// One decoding worker per processor: chunks are independent, and the run's
+// own thread reads and writes. Each worker holds a chunk and its decoded
+// bytes, so their number is bounded for memory's sake.
+std::vector<std::unique_ptr<WorkerThread>> StartDecodingWorkers(System& system) {
+  constexpr uint32_t kMostWorkers = 8;
+  const uint32_t wanted = std::clamp<uint32_t>(system.ProcessorCount(), 1, kMostWorkers);
+  std::vector<std::unique_ptr<WorkerThread>> workers;
+  for (uint32_t i = 0; i < wanted; ++i) {
+    std::unique_ptr<WorkerThread> worker = system.StartWorkerThread();
+    if (!worker) break;
+    workers.push_back(std::move(worker));
+  }
+  return workers;
 }
 
 // A file this large takes long enough to write that its name is shown at its
@@ -208,7 +224,7 @@ StepFault InstallEntries(InstallerEngine& engine) {
   if (!engine.packageFile->Seek(engine.dataStart, SeekOrigin::Begin)) return Fault::Of(FaultKind::PackageReadFailed);
   // One pipeline for the run: its blocks keep their size from file to file.
   OutputFileSink sink(engine, ChunkProgress::MovesBar);
-  ChunkPipeline pipeline(engine.packageFile.get(), sink, engine.platform.system.StartWorkerThread(),
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, StartDecodingWorkers(engine.platform.system),
                          engine.decodeOnWorkerFrom);
   for (uint32_t i = 0; i < engine.entryCount && i < engine.entries.size(); ++i) {
     if (StepFault fault = InstallEntry(engine, engine.entries[i], pipeline)) {
@@ -229,14 +245,14 @@ StepFault InstallEntries(InstallerEngine& engine) {
 StepFault UnpackChunk(InstallerEngine& engine, const FileEntry& entry, uint32_t unpackedSize, uint32_t storedSize) {
   (void)entry;  // the chunk's bytes alone decide; the entry names the file in the caller's message
   OutputFileSink sink(engine, ChunkProgress::Silent);
-  ChunkPipeline pipeline(engine.packageFile.get(), sink, nullptr);
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, {});
   if (StepFault fault = pipeline.Unpack(unpackedSize, storedSize)) return fault;
   return pipeline.Finish();
 }
 
 StepFault UnpackFile(InstallerEngine& engine, const FileEntry& entry) {
   OutputFileSink sink(engine, ChunkProgress::MovesBar);
-  ChunkPipeline pipeline(engine.packageFile.get(), sink, nullptr);
+  ChunkPipeline pipeline(engine.packageFile.get(), sink, {});
   return UnpackFileWith(entry, pipeline);
 }
 

@@ -4,6 +4,7 @@
 // worker threads that run their jobs on the caller's thread (or on a real one).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@ class FakeSystem : public System {
   std::set<uint32_t> codesWithoutText;  // FormatSystemError gives "" for these
   // How the worker threads it gives run their jobs; empty: it gives none.
   std::optional<FakeWorkerMode> workerMode = FakeWorkerMode::RunsAtWait;
+  uint32_t processorCount = 1;
 
   // Records.
   std::vector<std::string> extendedQueries;  // roots asked through FreeBytesExtended
@@ -36,7 +38,7 @@ class FakeSystem : public System {
     std::string currentDirectory;
   };
   std::vector<StartedProcess> startedProcesses;
-  int workerJobsRun = 0;
+  std::atomic<int> workerJobsRun = 0;  // several real workers may count at once
 
   std::optional<OsVersion> GetVersion() override { return version; }
   bool IsWindows2000OrLater() override { return windows2000OrLater; }
@@ -51,6 +53,8 @@ class FakeSystem : public System {
     if (*workerMode == FakeWorkerMode::OwnThread) return std::make_unique<StdWorkerThread>(&workerJobsRun);
     return std::make_unique<FakeWorkerThread>(*workerMode, &workerJobsRun);
   }
+
+  uint32_t ProcessorCount() override { return processorCount; }
 
   // The text FormatSystemError gives for code.
   static std::string ErrorText(uint32_t code);

@@ -3,6 +3,8 @@
 // the job undone), at once when started, or never (the worker refuses it).
 #pragma once
 
+#include <atomic>
+
 #include "platform/worker_thread.h"
 
 enum class FakeWorkerMode {
@@ -14,7 +16,7 @@ enum class FakeWorkerMode {
 
 class FakeWorkerThread final : public WorkerThread {
  public:
-  explicit FakeWorkerThread(FakeWorkerMode mode, int* jobsRun) : mode_(mode), jobsRun_(jobsRun) {}
+  explicit FakeWorkerThread(FakeWorkerMode mode, std::atomic<int>* jobsRun) : mode_(mode), jobsRun_(jobsRun) {}
   ~FakeWorkerThread() override { Wait(); }
   FakeWorkerThread(const FakeWorkerThread&) = delete;
   FakeWorkerThread& operator=(const FakeWorkerThread&) = delete;
@@ -26,6 +28,6 @@ class FakeWorkerThread final : public WorkerThread {
   void RunJob(BackgroundJob& job);
 
   FakeWorkerMode mode_;
-  int* jobsRun_;  // counted for the test, may be null
+  std::atomic<int>* jobsRun_;  // counted for the test, may be null
   BackgroundJob* pending_ = nullptr;
 };

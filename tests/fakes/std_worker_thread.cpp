@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-StdWorkerThread::StdWorkerThread(int* jobsRun) : jobsRun_(jobsRun), thread_([this] { Serve(); }) {}
+StdWorkerThread::StdWorkerThread(std::atomic<int>* jobsRun) : jobsRun_(jobsRun), thread_([this] { Serve(); }) {}
 
 StdWorkerThread::~StdWorkerThread() {
   Wait();

@@ -4,6 +4,8 @@
 // in the Win32 build under Wine.
 #pragma once
 
+#include <atomic>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,7 +16,7 @@ class StdWorkerThread final : public WorkerThread {
  public:
   // jobsRun counts the finished jobs for the test, may be null; it is written
   // on the worker, so read it only after Wait or once the worker is gone.
-  explicit StdWorkerThread(int* jobsRun);
+  explicit StdWorkerThread(std::atomic<int>* jobsRun);
   ~StdWorkerThread() override;
   StdWorkerThread(const StdWorkerThread&) = delete;
   StdWorkerThread& operator=(const StdWorkerThread&) = delete;
@@ -25,7 +27,7 @@ class StdWorkerThread final : public WorkerThread {
  private:
   void Serve();
 
-  int* jobsRun_;
+  std::atomic<int>* jobsRun_;
   std::mutex mutex_;
   std::condition_variable changed_;
   BackgroundJob* job_ = nullptr;  // under mutex_: handed over and not yet finished

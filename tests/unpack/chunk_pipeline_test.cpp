@@ -66,9 +66,10 @@ struct Outcome {
 };
 
 Outcome InstallWith(std::optional<FakeWorkerMode> mode, const PackageBuilder& package,
-            const std::function<void(InstallFixture&)>& fault) {
+            const std::function<void(InstallFixture&)>& fault, uint32_t processors = 1) {
   InstallFixture f;
   f.fake.system.workerMode = mode;
+  f.fake.system.processorCount = processors;
   f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
   f.Load(package);
   fault(f);
@@ -108,10 +109,11 @@ TEST(ChunkPipeline, EveryRunEndsAsItWouldWithoutAWorker) {
       SCOPED_TRACE("chunk " + std::to_string(corruptChunk) + " corrupt, fault: " + fault.name);
       const Outcome plain = InstallWith(std::nullopt, package, fault.arrange);
       EXPECT_EQ(plain.jobsOnWorker, 0);
-      for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::RunsAtStart, FakeWorkerMode::Refuses,
-                                  FakeWorkerMode::OwnThread}) {
-        SCOPED_TRACE("worker mode " + std::to_string(int(mode)));
-        const Outcome piped = InstallWith(mode, package, fault.arrange);
+      for (const auto& [mode, processors] : std::vector<std::pair<FakeWorkerMode, uint32_t>>{
+               {FakeWorkerMode::RunsAtWait, 1}, {FakeWorkerMode::RunsAtStart, 1}, {FakeWorkerMode::Refuses, 1},
+               {FakeWorkerMode::OwnThread, 1}, {FakeWorkerMode::RunsAtWait, 3}, {FakeWorkerMode::OwnThread, 3}}) {
+        SCOPED_TRACE("worker mode " + std::to_string(int(mode)) + ", " + std::to_string(processors) + " processors");
+        const Outcome piped = InstallWith(mode, package, fault.arrange, processors);
         EXPECT_EQ(piped.result, plain.result);
         EXPECT_EQ(piped.messages, plain.messages);
         EXPECT_TRUE(piped.progress == plain.progress);
@@ -179,6 +181,32 @@ TEST(ChunkPipeline, OnlyChunksWorthTheHandOverGoToTheWorker) {
   ASSERT_EQ(RunInstall(f.engine), 1);
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\a.bin"), small + large + small);
   EXPECT_EQ(f.fake.system.workerJobsRun, 1);
+}
+
+TEST(ChunkPipeline, ManyWorkersDecodeAtOnceAndTheBytesStillComeInOrder) {
+  std::vector<std::string> texts;
+  PackageBuilder package;
+  package.Entry("many.bin");
+  std::string expected;
+  for (int i = 0; i < 9; ++i) {
+    texts.push_back(Text(1000 + 300 * i, char('a' + i)));
+    package.Chunk(uint32_t(texts.back().size()), Packed(texts.back()));
+    expected += texts.back();
+  }
+  for (FakeWorkerMode mode : {FakeWorkerMode::RunsAtWait, FakeWorkerMode::OwnThread}) {
+    for (uint32_t processors : {2u, 4u}) {
+      SCOPED_TRACE("worker mode " + std::to_string(int(mode)) + ", " + std::to_string(processors) + " processors");
+      InstallFixture f;
+      f.fake.system.workerMode = mode;
+      f.fake.system.processorCount = processors;
+      f.engine.decodeOnWorkerFrom = 0;
+      f.Load(package);
+      ASSERT_EQ(RunInstall(f.engine), 1);
+      EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\many.bin"), expected);
+      EXPECT_EQ(f.progress.Positions(), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+      EXPECT_EQ(f.fake.system.workerJobsRun, 9);
+    }
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class DataAreaWalk final : public ChunkSink {
     LoadedPackage& package = installer_.Package();
     offset_ = package.dataStart;
     if (!package.file->Seek(offset_, SeekOrigin::Begin)) return Damage("cannot seek to the data area");
-    ChunkPipeline pipeline(package.file.get(), *this, nullptr);
+    ChunkPipeline pipeline(package.file.get(), *this, {});
     for (std::size_t i = 0; i < package.entries.size(); ++i) {
       if (auto damage = Entry(i, package.entries[i], pipeline)) return damage;
     }

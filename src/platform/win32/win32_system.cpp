@@ -106,3 +106,9 @@ std::string Win32System::FormatSystemError(uint32_t code) {
 }
 
 std::unique_ptr<WorkerThread> Win32System::StartWorkerThread() { return Win32WorkerThread::Create(); }
+
+uint32_t Win32System::ProcessorCount() {
+  SYSTEM_INFO info{};
+  ::GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}

@@ -16,4 +16,5 @@ class Win32System final : public System {
                     const std::string& currentDirectory) override;
   std::string FormatSystemError(uint32_t code) override;
   std::unique_ptr<WorkerThread> StartWorkerThread() override;
+  uint32_t ProcessorCount() override;
 };
