@@ -27,10 +27,10 @@ std::string DesktopShortcutPath(Platform& platform, const std::string& shortcutN
   return path;
 }
 
-int CreateShortcut(InstallerEngine& engine, const std::string& linkPath, const std::string& workingFolder,
+int CreateShortcut(Platform& platform, const std::string& linkPath, const std::string& workingFolder,
                    const std::string& targetPath) {
-  const ShortcutResult result = engine.platform.shell.CreateShortcut(linkPath, workingFolder, targetPath);
-  if (result.workingFolderFailed) ShowMessageId(engine.platform.ui, msg::kShortcutWorkingFolder);
+  const ShortcutResult result = platform.shell.CreateShortcut(linkPath, workingFolder, targetPath);
+  if (result.workingFolderFailed) ShowMessageId(platform.ui, msg::kShortcutWorkingFolder);
   return result.saved ? 1 : 0;
 }
 
@@ -53,7 +53,7 @@ void MakeShortcutForEntry(InstallerEngine& engine, const FileEntry& entry, const
       keptCopy = true;
     }
   }
-  if (CreateShortcut(engine, linkPath, engine.installDir, path) == 1) {
+  if (CreateShortcut(engine.platform, linkPath, engine.installDir, path) == 1) {
     if (!known && !keptCopy) engine.journal.NoteCreatedFile(linkPath);
     engine.installedItems.Append(linkPath, ItemOrigin::Shortcut);
   } else if (keptCopy) {

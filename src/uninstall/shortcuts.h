@@ -18,7 +18,7 @@ std::string DesktopShortcutPath(Platform& platform, const std::string& shortcutN
 
 // Saves a shell link at linkPath to targetPath; 1 when it was saved. Shows
 // msg::kShortcutWorkingFolder when the working folder could not be set (the link is still saved).
-[[nodiscard]] int CreateShortcut(InstallerEngine& engine, const std::string& linkPath, const std::string& workingFolder,
+[[nodiscard]] int CreateShortcut(Platform& platform, const std::string& linkPath, const std::string& workingFolder,
                                  const std::string& targetPath);
 
 // Makes the shortcut that entry asks for, to the file at path, and records it
