@@ -8,7 +8,12 @@
 
 namespace {
 
-std::string Quoted(const std::string& text, unsigned codePage) { return "\"" + ToDisplayText(text, codePage) + "\""; }
+std::string Quoted(const std::string& text, unsigned codePage) {
+  std::string quoted(1, '"');
+  quoted += ToDisplayText(text, codePage);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
@@ -53,7 +58,11 @@ std::string Description(const Fault& fault, const LoadedPackage& package, unsign
 std::string DescribeRefusal(const Fault& fault, const LoadedPackage& package, unsigned codePage) {
   const std::string description = Description(fault, package, codePage);
   if (description.empty()) return {};
-  return "[" + (fault.offset ? "at " + HexOffset(*fault.offset) + ": " : std::string()) + description + "]";
+  std::string text(1, '[');
+  if (fault.offset) text += "at " + HexOffset(*fault.offset) + ": ";
+  text += description;
+  text += ']';
+  return text;
 }
 
 std::string HexOffset(uint64_t offset) {
