@@ -104,38 +104,30 @@ class ChunkBatcher {
   std::vector<Pending> pending_;
 };
 
-uint64_t SourceSize(const ManifestEntry& item) {
-  std::error_code error;
-  const uint64_t size = fs::file_size(item.source, error);
-  if (error) throw PackError(item.field + ": " + item.source.string() + ": " + error.message());
-  if (size > std::numeric_limits<uint32_t>::max())
-    throw PackError(item.field + ": " + item.source.string() + " is larger than a package file can be (4 GiB - 1)");
-  return size;
-}
-
 // Cuts one source into chunks of chunkSize bytes (the last one shorter).
 void ChunkSource(const ManifestEntry& item, std::size_t entryIndex, uint64_t expectedSize, uint32_t chunkSize,
                  ChunkBatcher& batcher) {
   std::ifstream in(item.source, std::ios::binary);
-  if (!in) throw PackError(item.field + ": cannot open " + item.source.string());
+  if (!in) throw PackError(item.where + ": cannot open " + item.source.string());
   uint64_t total = 0;
   for (;;) {
     std::vector<uint8_t> chunk(chunkSize);
     in.read(reinterpret_cast<char*>(chunk.data()), chunkSize);
     chunk.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw PackError(item.field + ": cannot read " + item.source.string());
+    if (in.bad()) throw PackError(item.where + ": cannot read " + item.source.string());
     if (chunk.empty()) break;
     total += chunk.size();
     if (total > expectedSize) break;
     batcher.Add(entryIndex, std::move(chunk));
     if (in.eof()) break;
   }
-  if (total != expectedSize) throw PackError(item.field + ": " + item.source.string() + " changed while being read");
+  if (total != expectedSize) throw PackError(item.where + ": " + item.source.string() + " changed while being read");
 }
 }  // namespace
 
-void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress) {
+void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress, std::ostream& notes) {
   const Manifest manifest = LoadManifest(options.manifestPath);
+  for (const std::string& note : manifest.notes) notes << "pack: note: " << note << "\n";
   RefuseOverwritingInputs(options, manifest);
   const std::vector<uint8_t> stub = ReadWholeFile(options.stubPath, "stub");
   CheckStub(stub, options.stubPath);
@@ -149,7 +141,7 @@ void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& 
   uint64_t totalSize = 0;
   for (const ManifestEntry& item : manifest.entries) {
     package.entries.push_back({EntryRecord(item), {}});
-    sizes.push_back(item.keepWhenPresent ? 0 : SourceSize(item));
+    sizes.push_back(item.keepWhenPresent ? 0 : item.size);
     totalSize += sizes.back();
   }
 

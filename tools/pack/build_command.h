@@ -18,5 +18,6 @@ struct BuildOptions {
   unsigned threads = 0;                   // 0: one per hardware thread
 };
 
-// Prints a one-line summary to out; throws PackError.
-void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress);
+// Prints a one-line summary to out and the manifest's notes (hidden files taken
+// in, empty sources) to notes, one line each; throws PackError.
+void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress, std::ostream& notes);

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     ProgressReporter progress = ProgressReporter::ForStderr(quiet);
     if (*buildCommand) {
       if (!levelName.empty()) build.level = CompressionLevelFromName(levelName);
-      RunBuild(build, std::cout, progress);
+      RunBuild(build, std::cout, progress, std::cerr);
     } else if (*listCommand) {
       RunList(list, std::cout);
     } else if (*verifyCommand) {
