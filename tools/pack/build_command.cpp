@@ -3,6 +3,8 @@
 #include "tools/pack/build_command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "tools/pack/pack_error.h"
 #include "tools/pack/parallel_compress.h"
 #include "tools/pack/replacing_output_file.h"
+#include "tools/pack/stub_check.h"
 
 namespace fs = std::filesystem;
 
@@ -22,11 +25,17 @@ namespace {
 // Chunks handed to the compressor at once: enough to keep every core busy.
 constexpr std::size_t kChunksPerThreadInBatch = 2;
 
-std::vector<uint8_t> ReadWholeFile(const fs::path& path, const std::string& role) {
+// The stub, which must be a regular file: /dev/null or a pipe reads as
+// something, but no installer could start from it.
+std::vector<uint8_t> ReadStub(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) throw PackError(path.string() + ": cannot open the stub: " + error.message());
+  if (!fs::is_regular_file(status)) throw PackError(path.string() + ": the stub is not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(path.string() + ": cannot open the " + role);
+  if (!in) throw PackError(path.string() + ": cannot open the stub: " + std::strerror(errno));
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError(path.string() + ": cannot read the " + role);
+  if (in.bad()) throw PackError(path.string() + ": cannot read the stub: " + std::strerror(errno));
   return bytes;
 }
 
@@ -43,17 +52,6 @@ void RefuseOverwritingInputs(const BuildOptions& options, const Manifest& manife
   refuse(options.manifestPath, "manifest");
   for (const ManifestEntry& entry : manifest.entries) {
     if (!entry.source.empty()) refuse(entry.source, "source of " + entry.field);
-  }
-}
-
-// The writer's own check of the stub, made before any compression work.
-void CheckStub(const std::vector<uint8_t>& stub, const fs::path& path) {
-  try {
-    WriteInstallerTo(stub, PackageToWrite{}, [](const uint8_t*, size_t) {});
-  } catch (const std::invalid_argument&) {
-    throw PackError(path.string() + ": the stub already holds a package marker (is it an installer?)");
-  } catch (const std::length_error&) {
-    throw PackError(path.string() + ": the stub is too large for a package behind it");
   }
 }
 
@@ -126,11 +124,14 @@ void ChunkSource(const ManifestEntry& item, std::size_t entryIndex, uint64_t exp
 }  // namespace
 
 void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress, std::ostream& notes) {
+  // Every input is checked before any compression: the stub, then the
+  // manifest with every source in it.
+  const std::vector<uint8_t> stub = ReadStub(options.stubPath);
+  if (const std::string problem = StubProblem(stub); !problem.empty())
+    throw PackError(options.stubPath.string() + ": the stub " + problem);
   const Manifest manifest = LoadManifest(options.manifestPath);
   for (const std::string& note : manifest.notes) notes << "pack: note: " << note << "\n";
   RefuseOverwritingInputs(options, manifest);
-  const std::vector<uint8_t> stub = ReadWholeFile(options.stubPath, "stub");
-  CheckStub(stub, options.stubPath);
 
   const CompressionLevel level = options.level.value_or(manifest.compression);
   const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -26,6 +26,7 @@
 #include "tools/pack/install_name.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/source_tree.h"
+#include "tools/pack/toml_message.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,8 @@ constexpr const char* kEmptyEntryMeaning =
 
 // What stops a source from being packed, or nothing; size is set on success.
 std::string SourceProblem(const fs::path& path, uint64_t& size) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return std::strerror(errno);
   struct stat status;
   const bool known = ::fstat(descriptor, &status) == 0;
@@ -470,15 +472,21 @@ Manifest ParseManifest(std::string_view text, const fs::path& baseFolder, const 
   try {
     root = toml::parse(text, sourceName);
   } catch (const toml::parse_error& error) {
-    throw PackError(sourceName + ":" + std::to_string(error.source().begin.line) + ": " +
-                    std::string(error.description()));
+    throw PackError(sourceName + ":" + std::to_string(error.source().begin.line) + ":" +
+                    std::to_string(error.source().begin.column) + ": " + TomlMessageForPerson(error.description()));
   }
   return ManifestReader(root, baseFolder, sourceName).Read();
 }
 
 Manifest LoadManifest(const fs::path& path) {
+  // A folder opens as a stream on Linux and reads as empty: look first.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) throw PackError(path.string() + ": cannot open the manifest: " + error.message());
+  if (fs::is_directory(status)) throw PackError(path.string() + ": is a folder; give the manifest file in it");
+  if (!fs::is_regular_file(status)) throw PackError(path.string() + ": the manifest is not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(path.string() + ": cannot open the manifest");
+  if (!in) throw PackError(path.string() + ": cannot open the manifest: " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw PackError(path.string() + ": cannot read the manifest");
