@@ -2,8 +2,13 @@
 // success, non-zero with exactly one line on stderr on any error, --help on
 // every subcommand.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "pack_fixture.h"
 
@@ -80,6 +85,28 @@ TEST_F(PackCliTest, EverySubcommandHasHelp) {
     const Outcome help = Pack(std::string(command) + " --help");
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
+  }
+}
+TEST_F(PackCliTest, AnInterruptedBuildLeavesNoFileBehind) {
+  WriteBytes(folder_ / "big/random.bin", RandomBytes(24 << 20, 5));
+  WriteText(folder_ / "big.toml", "[header]\ntitle = \"T\"\n[[files]]\nfolder = \"big\"\n");
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    const std::string pack = PackBinary().string();
+    const std::string manifest = (folder_ / "big.toml").string();
+    const std::string output = (folder_ / "big.exe").string();
+    const std::string stub = (folder_ / "stub.exe").string();
+    const char* argv[] = {pack.c_str(), "-q", "build", manifest.c_str(), "--stub", stub.c_str(), "-o", output.c_str(),
+                          "-j1", "--level", "best", nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, pack.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+    for (const auto& item : fs::directory_iterator(folder_.Path()))
+      EXPECT_EQ(item.path().filename().string().find("big.exe"), std::string::npos)
+          << "signal " << signal << " left " << item.path();
   }
 }
 }  // namespace

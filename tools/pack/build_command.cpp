@@ -1,5 +1,6 @@
-// Building: manifest, checks on the paths, chunking and parallel compression in
-// batches (so memory holds one batch of input at a time), then the writer.
+// Building: every input checked, then the package's records written ahead of
+// the data, the chunks streamed behind them as the pipeline packs them, and
+// the records written again with the stored sizes.
 #include "tools/pack/build_command.h"
 
 #include <algorithm>
@@ -8,23 +9,19 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <span>
 #include <stdexcept>
 #include <thread>
 
-#include "package/package_writer.h"
+#include "tools/pack/packing_pipeline.h"
+#include "tools/pack/installer_layout.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
-#include "tools/pack/parallel_compress.h"
 #include "tools/pack/replacing_output_file.h"
 #include "tools/pack/stub_check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// Chunks handed to the compressor at once: enough to keep every core busy.
-constexpr std::size_t kChunksPerThreadInBatch = 2;
-
 // The stub, which must be a regular file: /dev/null or a pipe reads as
 // something, but no installer could start from it.
 std::vector<uint8_t> ReadStub(const fs::path& path) {
@@ -55,71 +52,15 @@ void RefuseOverwritingInputs(const BuildOptions& options, const Manifest& manife
   }
 }
 
-FileEntry EntryRecord(const ManifestEntry& item) {
+FileEntry EntryRecord(const ManifestEntry& item, uint32_t chunkSize) {
   FileEntry entry;
   entry.name = item.name;
   entry.shortcutName = item.shortcutName;
   entry.flags = item.flags;
+  entry.size = static_cast<uint32_t>(item.size);
+  for (uint64_t offset = 0; offset < item.size; offset += chunkSize)
+    entry.chunks.push_back({static_cast<uint32_t>(std::min<uint64_t>(chunkSize, item.size - offset)), 0});
   return entry;
-}
-
-class ChunkBatcher {
- public:
-  ChunkBatcher(PackageToWrite& package, CompressionLevel level, unsigned threads, std::size_t batchChunks,
-               ProgressReporter& progress)
-      : package_(package), level_(level), threads_(threads), batchChunks_(batchChunks), progress_(progress) {}
-
-  void Add(std::size_t entryIndex, std::vector<uint8_t> chunk) {
-    pending_.push_back({entryIndex, std::move(chunk)});
-    if (pending_.size() >= batchChunks_) Flush();
-  }
-
-  void Flush() {
-    if (pending_.empty()) return;
-    std::vector<std::span<const uint8_t>> spans;
-    for (const Pending& item : pending_) spans.emplace_back(item.bytes);
-    std::vector<std::vector<uint8_t>> stored = CompressChunks(spans, level_, threads_);
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      EntryToWrite& target = package_.entries[pending_[i].entryIndex];
-      const auto unpacked = static_cast<uint32_t>(pending_[i].bytes.size());
-      target.entry.chunks.push_back({unpacked, static_cast<uint32_t>(stored[i].size())});
-      target.chunkData.push_back(std::move(stored[i]));
-      progress_.Advance(unpacked);
-    }
-    pending_.clear();
-  }
-
- private:
-  struct Pending {
-    std::size_t entryIndex;
-    std::vector<uint8_t> bytes;
-  };
-  PackageToWrite& package_;
-  CompressionLevel level_;
-  unsigned threads_;
-  std::size_t batchChunks_;
-  ProgressReporter& progress_;
-  std::vector<Pending> pending_;
-};
-
-// Cuts one source into chunks of chunkSize bytes (the last one shorter).
-void ChunkSource(const ManifestEntry& item, std::size_t entryIndex, uint64_t expectedSize, uint32_t chunkSize,
-                 ChunkBatcher& batcher) {
-  std::ifstream in(item.source, std::ios::binary);
-  if (!in) throw PackError(item.where + ": cannot open " + item.source.string());
-  uint64_t total = 0;
-  for (;;) {
-    std::vector<uint8_t> chunk(chunkSize);
-    in.read(reinterpret_cast<char*>(chunk.data()), chunkSize);
-    chunk.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw PackError(item.where + ": cannot read " + item.source.string());
-    if (chunk.empty()) break;
-    total += chunk.size();
-    if (total > expectedSize) break;
-    batcher.Add(entryIndex, std::move(chunk));
-    if (in.eof()) break;
-  }
-  if (total != expectedSize) throw PackError(item.where + ": " + item.source.string() + " changed while being read");
 }
 }  // namespace
 
@@ -136,45 +77,48 @@ void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& 
   const CompressionLevel level = options.level.value_or(manifest.compression);
   const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
 
-  PackageToWrite package;
-  package.header = manifest.header;
-  std::vector<uint64_t> sizes;
+  std::vector<FileEntry> entries;
+  std::vector<SourceToRead> sources;
+  std::vector<std::size_t> entryOfSource;
   uint64_t totalSize = 0;
-  for (const ManifestEntry& item : manifest.entries) {
-    package.entries.push_back({EntryRecord(item), {}});
-    sizes.push_back(item.keepWhenPresent ? 0 : item.size);
-    totalSize += sizes.back();
-  }
-
-  progress.Start("build", totalSize);
-  ChunkBatcher batcher(package, level, threads, threads * kChunksPerThreadInBatch, progress);
   for (std::size_t i = 0; i < manifest.entries.size(); ++i) {
-    package.entries[i].entry.size = static_cast<uint32_t>(sizes[i]);
-    if (!manifest.entries[i].keepWhenPresent)
-      ChunkSource(manifest.entries[i], i, sizes[i], manifest.chunkSize, batcher);
+    const ManifestEntry& item = manifest.entries[i];
+    entries.push_back(EntryRecord(item, manifest.chunkSize));
+    totalSize += item.size;
+    if (item.keepWhenPresent) continue;
+    sources.push_back({item.source, item.size, item.where});
+    entryOfSource.push_back(i);
   }
-  batcher.Flush();
-  progress.Finish();
-
-  ReplacingOutputFile output(options.outputPath);
-  uint64_t outputSize = 0;
+  std::optional<InstallerLayout> layout;
   try {
-    WriteInstallerTo(stub, package, [&](const uint8_t* data, size_t size) {
-      output.Write(data, size);
-      outputSize += size;
-    });
+    layout.emplace(stub, manifest.header, std::move(entries));
   } catch (const std::length_error&) {
     throw PackError(options.outputPath.string() + ": the installer would exceed 4 GiB, the limit of its offsets");
   }
+
+  // The records go first with stored sizes of 0; the chunks follow as they
+  // are packed, in order; the records are written again once the sizes are known.
+  ReplacingOutputFile output(options.outputPath);
+  output.Write(layout->Prefix().data(), layout->Prefix().size());
+  uint64_t outputSize = layout->Prefix().size();
+  uint64_t stored = 0;
+  progress.Start("build", totalSize);
+  PackingPipeline pipeline(std::move(sources), manifest.chunkSize, level, threads);
+  PackedChunk chunk;
+  for (std::size_t index = 0; pipeline.Next(chunk); ++index) {
+    layout->SetStoredSize(index, static_cast<uint32_t>(chunk.stored.size()));
+    output.Write(chunk.stored.data(), chunk.stored.size());
+    outputSize += chunk.stored.size();
+    stored += chunk.stored.size();
+    if (outputSize > std::numeric_limits<uint32_t>::max())
+      throw PackError(options.outputPath.string() + ": the installer would exceed 4 GiB, the limit of its offsets");
+    progress.Advance(chunk.unpackedSize);
+  }
+  progress.Finish();
+  output.WriteAt(0, layout->Prefix().data(), layout->Prefix().size());
   output.Commit();
 
-  uint64_t stored = 0;
-  uint64_t chunks = 0;
-  for (const EntryToWrite& item : package.entries) {
-    chunks += item.entry.chunks.size();
-    stored += StoredBytes(item.entry);
-  }
-  out << options.outputPath.string() << ": " << package.entries.size() << " files, " << chunks << " chunks, "
-      << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " (" << CompressionLevelName(level)
-      << "), " << outputSize << " bytes in all\n";
+  out << options.outputPath.string() << ": " << manifest.entries.size() << " files, " << layout->ChunkCount()
+      << " chunks, " << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " ("
+      << CompressionLevelName(level) << "), " << outputSize << " bytes in all\n";
 }

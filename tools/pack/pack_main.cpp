@@ -14,6 +14,7 @@
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/progress_reporter.h"
+#include "tools/pack/replacing_output_file.h"
 #include "tools/pack/verify_command.h"
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     return ErrorLine(std::string(error.what()) + " (see pack --help)", kExitUsage);
   }
 
+  RemoveTemporaryFilesOnSignals();
   try {
     ProgressReporter progress = ProgressReporter::ForStderr(quiet);
     if (*buildCommand) {

@@ -1,0 +1,169 @@
+// A bounded pipeline: a slot is taken before a chunk is read and given back
+// when Next hands the packed chunk out, so the chunks held (read, packing or
+// packed and waiting for an earlier one) never exceed the limit.
+#include "tools/pack/packing_pipeline.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/pack/pack_error.h"
+#include "tools/pack/parallel_compress.h"
+
+namespace {
+// Two chunks per packing thread (one being packed, one read ahead) and one
+// more each for the reader and the writer.
+std::size_t ChunkLimitFor(unsigned threads) { return 2 * std::size_t(threads) + 2; }
+
+class SourceFile {
+ public:
+  explicit SourceFile(const SourceToRead& source) : source_(source) {
+    descriptor_ = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) Throw("cannot open");
+    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  ~SourceFile() { ::close(descriptor_); }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  // Fills bytes entirely; a source shorter than it was is an error.
+  void ReadExactly(std::vector<uint8_t>& bytes) {
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(descriptor_, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Throw("cannot read");
+      if (n == 0) Changed();
+      got += static_cast<std::size_t>(n);
+    }
+  }
+
+  // After the size found earlier, the file must end.
+  void ExpectEnd() {
+    uint8_t extra;
+    ssize_t n;
+    while ((n = ::read(descriptor_, &extra, 1)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) Throw("cannot read");
+    if (n > 0) Changed();
+  }
+
+ private:
+  [[noreturn]] void Throw(const char* what) const {
+    throw PackError(source_.where + ": " + what + " \"" + source_.path.string() + "\": " + std::strerror(errno));
+  }
+  [[noreturn]] void Changed() const {
+    throw PackError(source_.where + ": \"" + source_.path.string() + "\" changed while being read");
+  }
+
+  const SourceToRead& source_;
+  int descriptor_ = -1;
+};
+}  // namespace
+
+PackingPipeline::PackingPipeline(std::vector<SourceToRead> sources, uint32_t chunkSize, CompressionLevel level,
+                             unsigned threads)
+    : sources_(std::move(sources)), chunkSize_(chunkSize), level_(level), limit_(ChunkLimitFor(threads ? threads : 1)) {
+  for (const SourceToRead& source : sources_) totalChunks_ += (source.size + chunkSize_ - 1) / chunkSize_;
+  threads_.emplace_back([this] { Read(); });
+  for (unsigned i = 0; i < (threads ? threads : 1); ++i) threads_.emplace_back([this] { Pack(); });
+}
+
+PackingPipeline::~PackingPipeline() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  slotFree_.notify_all();
+  workReady_.notify_all();
+  threads_.clear();  // joins
+}
+
+void PackingPipeline::Fail(std::exception_ptr failure) {
+  {
+    std::lock_guard guard(lock_);
+    if (!failure_) failure_ = failure;
+    stopping_ = true;
+  }
+  slotFree_.notify_all();
+  workReady_.notify_all();
+  resultReady_.notify_all();
+}
+
+void PackingPipeline::Read() {
+  try {
+    for (std::size_t i = 0; i < sources_.size(); ++i) ReadSource(i);
+    {
+      std::lock_guard guard(lock_);
+      readingDone_ = true;
+    }
+    workReady_.notify_all();
+  } catch (...) {
+    Fail(std::current_exception());
+  }
+}
+
+void PackingPipeline::ReadSource(std::size_t index) {
+  const SourceToRead& source = sources_[index];
+  if (source.size == 0) return;  // no chunks; the file is not even opened
+  SourceFile file(source);
+  for (uint64_t offset = 0; offset < source.size; offset += chunkSize_) {
+    uint64_t sequence;
+    {
+      std::unique_lock guard(lock_);
+      slotFree_.wait(guard, [this] { return stopping_ || inFlight_ < limit_; });
+      if (stopping_) return;
+      ++inFlight_;
+      sequence = readSequence_++;
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min<uint64_t>(chunkSize_, source.size - offset)));
+    file.ReadExactly(bytes);
+    if (offset + bytes.size() == source.size) file.ExpectEnd();
+    {
+      std::lock_guard guard(lock_);
+      work_.push_back({sequence, index, std::move(bytes)});
+    }
+    workReady_.notify_one();
+  }
+}
+
+void PackingPipeline::Pack() {
+  try {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock guard(lock_);
+        workReady_.wait(guard, [this] { return stopping_ || !work_.empty() || readingDone_; });
+        if (stopping_ || work_.empty()) return;  // stopped, or reading is done and nothing is left
+        job = std::move(work_.front());
+        work_.pop_front();
+      }
+      PackedChunk packed{job.source, static_cast<uint32_t>(job.bytes.size()), CompressChunk(job.bytes, level_)};
+      job.bytes = {};
+      {
+        std::lock_guard guard(lock_);
+        done_.emplace(job.sequence, std::move(packed));
+      }
+      resultReady_.notify_all();
+    }
+  } catch (...) {
+    Fail(std::current_exception());
+  }
+}
+
+bool PackingPipeline::Next(PackedChunk& chunk) {
+  std::unique_lock guard(lock_);
+  if (nextSequence_ == totalChunks_ && !failure_) return false;
+  resultReady_.wait(guard, [this] { return failure_ || done_.contains(nextSequence_); });
+  if (failure_) std::rethrow_exception(failure_);
+  auto found = done_.find(nextSequence_);
+  chunk = std::move(found->second);
+  done_.erase(found);
+  ++nextSequence_;
+  --inFlight_;
+  guard.unlock();
+  slotFree_.notify_one();
+  return true;
+}
