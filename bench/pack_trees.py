@@ -96,7 +96,7 @@ def bench_real(args):
 
 def make_big_tree(tree, total_mib):
     """Files of 8 MiB, half text that packs well and half random bytes."""
-    marker = tree / ".complete"
+    marker = tree.with_suffix(".complete")  # beside the tree: the baseline knows no exclude
     if marker.exists():
         return
     shutil.rmtree(tree, ignore_errors=True)
@@ -109,7 +109,6 @@ def make_big_tree(tree, total_mib):
             for _ in range(4):
                 out.write(prose)
                 out.write(os.urandom(MiB))
-    marker.unlink(missing_ok=True)
     marker.write_text("")
 
 
@@ -118,7 +117,7 @@ def bench_memory(args):
     tree = WORK / "tree-1g"
     make_big_tree(tree, 1000)
     folder = Path(tempfile.mkdtemp(dir=WORK))
-    manifest = write_manifest(folder, tree, 'exclude = ".complete"\n')
+    manifest = write_manifest(folder, tree)
     print(f"{'tool':>9} {'wall s':>8} {'CPU s':>8} {'peak RSS MiB':>13}  output")
     for name, pack in tools(args):
         figures, text = run_build(pack, manifest, args.stub, folder / f"{name}.exe", threads=2)
@@ -129,7 +128,7 @@ def bench_memory(args):
 
 
 def make_small_files(tree, count):
-    marker = tree / ".complete"
+    marker = tree.with_suffix(".complete")
     if marker.exists():
         return
     shutil.rmtree(tree, ignore_errors=True)
@@ -148,7 +147,7 @@ def bench_scale(args):
         tree = WORK / f"small-{count}"
         make_small_files(tree, count)
         folder = Path(tempfile.mkdtemp(dir=WORK))
-        manifest = write_manifest(folder, tree, 'exclude = ".complete"\n')
+        manifest = write_manifest(folder, tree)
         for name, pack in tools(args):
             if name == "baseline" and count > args.baseline_files:
                 print(f"{count:>7} {name:>9}  (skipped: above --baseline-files)")

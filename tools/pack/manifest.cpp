@@ -427,6 +427,7 @@ class ManifestReader {
     }
     if (const auto shortcut = OptionalString(table, field, "shortcut")) {
       entry.shortcutName = EncodeName(table.get("shortcut"), field + ".shortcut", *shortcut, "desktop folder");
+      entry.shortcutDisplay = *shortcut;
       entry.flags |= ENTRY_MAKE_SHORTCUT;
     }
     AddEntry(&table, field, std::move(entry));

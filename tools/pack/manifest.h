@@ -26,6 +26,7 @@ struct ManifestEntry {
   std::string name;                  // package name: code page, '\' separators
   std::string displayName;           // the same name in UTF-8, for messages
   std::string shortcutName;          // code page; empty unless ENTRY_MAKE_SHORTCUT
+  std::string shortcutDisplay;       // the same in UTF-8, as the manifest gives it
   uint32_t flags = 0;
   bool keepWhenPresent = false;      // size 0, no data: the installer keeps an existing file
 };

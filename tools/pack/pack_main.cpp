@@ -1,4 +1,4 @@
-// The pack command line: subcommands build, list, verify and extract over the
+// The pack command line: subcommands build, diff, list, verify and extract over the
 // command functions. Success exits 0; any error exits non-zero after one line
 // on stderr.
 #include <CLI/CLI.hpp>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/pack/build_command.h"
+#include "tools/pack/diff_command.h"
 #include "tools/pack/extract_command.h"
 #include "tools/pack/list_command.h"
 #include "tools/pack/manifest.h"
@@ -52,6 +53,13 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"store", "normal", "best"}));
   buildCommand->add_option("-j,--threads", build.threads, "Compression threads (default: one per core)");
 
+  DiffOptions diff;
+  CLI::App* diffCommand =
+      app.add_subcommand("diff", "Write the manifest of an update holding what NEW adds or changes against OLD");
+  diffCommand->add_option("old", diff.oldVersion, "The version players have: a folder or a manifest")->required();
+  diffCommand->add_option("new", diff.newVersion, "The version to bring them to: a folder or a manifest")->required();
+  diffCommand->add_option("-o,--output", diff.outputPath, "The manifest to write (default: standard output)");
+
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "Show the header, actions and files of an installer");
   listCommand->add_option("file", list.path, "The installer")->required();
@@ -85,6 +93,8 @@ int main(int argc, char** argv) {
     if (*buildCommand) {
       if (!levelName.empty()) build.level = CompressionLevelFromName(levelName);
       RunBuild(build, std::cout, progress, std::cerr);
+    } else if (*diffCommand) {
+      RunDiff(diff, std::cout, std::cerr);
     } else if (*listCommand) {
       RunList(list, std::cout);
     } else if (*verifyCommand) {
