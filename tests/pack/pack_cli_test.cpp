@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pack_fixture.h"
+#include "tools/pack/sha256.h"
 
 namespace {
 using namespace pack_test;
@@ -81,7 +82,7 @@ TEST_F(PackCliTest, EveryErrorIsOneLineOnStderr) {
 }
 
 TEST_F(PackCliTest, EverySubcommandHasHelp) {
-  for (const char* command : {"", "build", "list", "verify", "extract"}) {
+  for (const char* command : {"", "build", "diff", "list", "verify", "extract"}) {
     const Outcome help = Pack(std::string(command) + " --help");
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
@@ -107,6 +108,59 @@ TEST_F(PackCliTest, AnInterruptedBuildLeavesNoFileBehind) {
     for (const auto& item : fs::directory_iterator(folder_.Path()))
       EXPECT_EQ(item.path().filename().string().find("big.exe"), std::string::npos)
           << "signal " << signal << " left " << item.path();
+  }
+}
+TEST_F(PackCliTest, VersionAndJsonSummary) {
+  const Outcome version = Pack("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("pack ")) << version.out;
+
+  const Outcome build = Pack("build manifest.toml --stub stub.exe -o update.exe --json");
+  ASSERT_EQ(build.status, 0) << build.err;
+  const Bytes installer = ReadBytes(folder_ / "update.exe");
+  for (const std::string& expected :
+       {std::string("\"files\": 1"), std::string("\"chunks\": 1"), std::string("\"inputBytes\": 22"),
+        "\"outputBytes\": " + std::to_string(installer.size()), std::string("\"level\": \"normal\""),
+        std::string("\"ratio\": "), std::string("\"seconds\": "),
+        "\"sha256\": \"" + FileSha256(folder_ / "update.exe") + "\""})
+    EXPECT_NE(build.out.find(expected), std::string::npos) << expected << " in " << build.out;
+}
+
+TEST_F(PackCliTest, BuildFindsTheInstalledStubWithoutStubOption) {
+  // An installed layout: bin/pack and share/pack/installer.exe.
+  fs::create_directories(folder_ / "prefix/bin");
+  fs::create_directories(folder_ / "prefix/share/pack");
+  fs::copy_file(PackBinary(), folder_ / "prefix/bin/pack");
+  fs::copy_file(folder_ / "stub.exe", folder_ / "prefix/share/pack/installer.exe");
+  const std::string command = "cd '" + folder_.Path().string() + "' && prefix/bin/pack build manifest.toml -o found.exe";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Bytes built = ReadBytes(folder_ / "found.exe");
+  const Bytes stub = StubBytes();
+  ASSERT_GT(built.size(), stub.size());
+  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), built.begin())) << "the installed stub leads the installer";
+  fs::remove(folder_ / "prefix/share/pack/installer.exe");
+  const Outcome missing = Pack("build manifest.toml -o none.exe --stub ''");
+  EXPECT_NE(missing.status, 0);
+}
+
+TEST(Sha256Test, KnownDigests) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  const std::vector<Case> cases = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    Sha256 hash;
+    // Fed in uneven pieces, so block boundaries fall inside updates.
+    for (std::size_t at = 0; at < c.input.size(); at += 37)
+      hash.Update(reinterpret_cast<const uint8_t*>(c.input.data()) + at, std::min<std::size_t>(37, c.input.size() - at));
+    EXPECT_EQ(hash.HexDigest(), c.digest) << c.input.size() << " bytes";
   }
 }
 }  // namespace

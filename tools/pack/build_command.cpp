@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,9 +15,11 @@
 
 #include "tools/pack/packing_pipeline.h"
 #include "tools/pack/installer_layout.h"
+#include "tools/pack/json_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/replacing_output_file.h"
+#include "tools/pack/sha256.h"
 #include "tools/pack/stub_check.h"
 
 namespace fs = std::filesystem;
@@ -38,18 +41,70 @@ std::vector<uint8_t> ReadStub(const fs::path& path) {
 
 // The output may name none of the inputs: it is replaced only at the end, but
 // an installer written over its own stub or sources would be nonsense.
-void RefuseOverwritingInputs(const BuildOptions& options, const Manifest& manifest) {
+void RefuseOverwritingInputs(const BuildOptions& options, const fs::path& stubPath, const Manifest& manifest) {
   std::error_code error;
   if (!fs::exists(options.outputPath, error)) return;
   auto refuse = [&](const fs::path& input, const std::string& role) {
     if (fs::equivalent(options.outputPath, input, error))
       throw PackError(options.outputPath.string() + ": the output would replace the " + role + "; choose another -o");
   };
-  refuse(options.stubPath, "stub");
+  refuse(stubPath, "stub");
   refuse(options.manifestPath, "manifest");
   for (const ManifestEntry& entry : manifest.entries) {
     if (!entry.source.empty()) refuse(entry.source, "source of " + entry.field);
   }
+}
+
+fs::path StubPath(const BuildOptions& options) {
+  if (!options.stubPath.empty()) return options.stubPath;
+  std::string looked;
+  for (const fs::path& candidate : InstalledStubCandidates()) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) return candidate;
+    looked += (looked.empty() ? "" : ", ") + candidate.string();
+  }
+  throw PackError("no --stub given and no installed stub found (looked for " + looked + ")");
+}
+
+struct BuildSummary {
+  std::size_t files = 0;
+  std::size_t chunks = 0;
+  uint64_t inputBytes = 0;
+  uint64_t storedBytes = 0;
+  uint64_t outputBytes = 0;
+  double seconds = 0;
+};
+
+void PrintJsonSummary(std::ostream& out, const BuildOptions& options, const fs::path& stub, CompressionLevel level,
+                      unsigned threads, const BuildSummary& summary) {
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("output");
+  json.String(options.outputPath.string());
+  json.Key("stub");
+  json.String(stub.string());
+  json.Key("files");
+  json.Number(summary.files);
+  json.Key("chunks");
+  json.Number(summary.chunks);
+  json.Key("inputBytes");
+  json.Number(summary.inputBytes);
+  json.Key("storedBytes");
+  json.Number(summary.storedBytes);
+  json.Key("outputBytes");
+  json.Number(summary.outputBytes);
+  json.Key("ratio");  // stored bytes per input byte
+  json.Decimal(summary.inputBytes ? double(summary.storedBytes) / double(summary.inputBytes) : 1.0, 4);
+  json.Key("level");
+  json.String(CompressionLevelName(level));
+  json.Key("threads");
+  json.Number(threads);
+  json.Key("seconds");
+  json.Decimal(summary.seconds, 3);
+  json.Key("sha256");
+  json.String(FileSha256(options.outputPath));
+  json.EndObject();
+  out << "\n";
 }
 
 FileEntry EntryRecord(const ManifestEntry& item, uint32_t chunkSize) {
@@ -64,15 +119,29 @@ FileEntry EntryRecord(const ManifestEntry& item, uint32_t chunkSize) {
 }
 }  // namespace
 
+std::vector<fs::path> InstalledStubCandidates() {
+  std::vector<fs::path> candidates;
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) candidates.push_back((self.parent_path().parent_path() / "share/pack/installer.exe").lexically_normal());
+#ifdef PACK_INSTALLED_STUB
+  const fs::path configured = PACK_INSTALLED_STUB;
+  if (std::find(candidates.begin(), candidates.end(), configured) == candidates.end()) candidates.push_back(configured);
+#endif
+  return candidates;
+}
+
 void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress, std::ostream& notes) {
+  const auto started = std::chrono::steady_clock::now();
   // Every input is checked before any compression: the stub, then the
   // manifest with every source in it.
-  const std::vector<uint8_t> stub = ReadStub(options.stubPath);
+  const fs::path stubPath = StubPath(options);
+  const std::vector<uint8_t> stub = ReadStub(stubPath);
   if (const std::string problem = StubProblem(stub); !problem.empty())
-    throw PackError(options.stubPath.string() + ": the stub " + problem);
+    throw PackError(stubPath.string() + ": the stub " + problem);
   const Manifest manifest = LoadManifest(options.manifestPath);
   for (const std::string& note : manifest.notes) notes << "pack: note: " << note << "\n";
-  RefuseOverwritingInputs(options, manifest);
+  RefuseOverwritingInputs(options, stubPath, manifest);
 
   const CompressionLevel level = options.level.value_or(manifest.compression);
   const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -118,6 +187,12 @@ void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& 
   output.WriteAt(0, layout->Prefix().data(), layout->Prefix().size());
   output.Commit();
 
+  if (options.json) {
+    const BuildSummary summary{manifest.entries.size(), layout->ChunkCount(), totalSize, stored, outputSize,
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
+    PrintJsonSummary(out, options, stubPath, level, threads, summary);
+    return;
+  }
   out << options.outputPath.string() << ": " << manifest.entries.size() << " files, " << layout->ChunkCount()
       << " chunks, " << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " ("
       << CompressionLevelName(level) << "), " << outputSize << " bytes in all\n";

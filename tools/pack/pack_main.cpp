@@ -39,6 +39,7 @@ void AddCodePageOption(CLI::App& command, std::optional<unsigned>& codePage) {
 int main(int argc, char** argv) {
   CLI::App app{"pack: makes update installers and lists, verifies and extracts them."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("pack ") + PACK_VERSION);
   app.fallthrough();
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "Show no progress on stderr");
@@ -47,11 +48,14 @@ int main(int argc, char** argv) {
   std::string levelName;
   CLI::App* buildCommand = app.add_subcommand("build", "Make an installer: the stub followed by the package");
   buildCommand->add_option("manifest", build.manifestPath, "The package's manifest (TOML)")->required();
-  buildCommand->add_option("--stub", build.stubPath, "The installer program the package goes behind")->required();
+  buildCommand->add_option("--stub", build.stubPath,
+                           "The installer program the package goes behind (default: the installed installer.exe)");
   buildCommand->add_option("-o,--output", build.outputPath, "The installer to write")->required();
   buildCommand->add_option("--level", levelName, "Compression: store, normal or best (default: the manifest's)")
       ->check(CLI::IsMember({"store", "normal", "best"}));
   buildCommand->add_option("-j,--threads", build.threads, "Compression threads (default: one per core)");
+  buildCommand->add_flag("--json", build.json,
+                         "Print the summary as JSON: files, chunks, sizes, ratio, time and the output's SHA-256");
 
   DiffOptions diff;
   CLI::App* diffCommand =
@@ -83,6 +87,8 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     return ErrorLine(std::string(error.what()) + " (see pack --help)", kExitUsage);
   }
