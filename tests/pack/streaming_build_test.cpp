@@ -59,7 +59,7 @@ class PackingPipelineTest : public ::testing::Test {
       const std::size_t size = (i * 977) % 5000;
       const fs::path path = folder_ / ("s" + std::to_string(i));
       WriteBytes(path, i % 2 ? ProseBytes(size, i) : RandomBytes(size, i));
-      sources_.push_back({path, size, "m.toml:" + std::to_string(i)});
+      sources_.push_back({path.string(), size, "m.toml:" + std::to_string(i)});
     }
   }
 
@@ -102,7 +102,7 @@ TEST_F(PackingPipelineTest, ASourceThatChangedIsRefusedByItsManifestLine) {
     } catch (const PackError& error) {
       line = error.what();
     }
-    EXPECT_NE(line.find("m.toml:5: \"" + sources[5].path.string() + "\" changed while being read"),
+    EXPECT_NE(line.find("m.toml:5: \"" + sources[5].path + "\" changed while being read"),
               std::string::npos)
         << change << ": " << line;
   }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 struct VersionFile {
   std::string name;  // UTF-8 with '/'
-  fs::path source;   // empty for an entry kept when present
+  std::string source;  // empty for an entry kept when present
   uint64_t size = 0;
   std::string shortcut;
   bool skipData = false;

@@ -10,22 +10,18 @@
 #include "package/format.h"
 
 namespace {
-// The writer's output before the data area: with data of 0 or 1 byte per
-// chunk, that is everything but the last `chunks * dataBytes` bytes.
-std::vector<uint8_t> PrefixWith(const std::vector<uint8_t>& stub, const PackageHeader& header,
-                                const std::vector<FileEntry>& entries, uint32_t storedSize) {
-  PackageToWrite package;
-  package.header = header;
-  std::size_t chunks = 0;
-  for (const FileEntry& entry : entries) {
-    EntryToWrite item{entry, {}};
+// The writer's output before the data area. Every chunk's data holds as many
+// bytes as its stored size says (0 or 1 here), so that is everything but the
+// last `chunks * storedSize` bytes.
+std::vector<uint8_t> PrefixWith(const std::vector<uint8_t>& stub, PackageToWrite& package, std::size_t chunks,
+                                uint32_t storedSize) {
+  const std::vector<uint8_t> data(storedSize, 0);
+  for (EntryToWrite& item : package.entries) {
     for (ChunkRecord& chunk : item.entry.chunks) chunk.storedSize = storedSize;
-    item.chunkData.assign(item.entry.chunks.size(), std::vector<uint8_t>(storedSize, 0));
-    chunks += item.entry.chunks.size();
-    package.entries.push_back(std::move(item));
+    item.chunkData.assign(item.entry.chunks.size(), data);
   }
   std::vector<uint8_t> bytes;
-  WriteInstallerTo(stub, package, [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+  WriteInstallerTo(stub, package, [&](const uint8_t* p, size_t size) { bytes.insert(bytes.end(), p, p + size); });
   bytes.resize(bytes.size() - chunks * storedSize);
   return bytes;
 }
@@ -34,9 +30,16 @@ std::vector<uint8_t> PrefixWith(const std::vector<uint8_t>& stub, const PackageH
 InstallerLayout::InstallerLayout(const std::vector<uint8_t>& stub, const PackageHeader& header,
                                  std::vector<FileEntry> entries) {
   std::size_t chunks = 0;
-  for (const FileEntry& entry : entries) chunks += entry.chunks.size();
-  prefix_ = PrefixWith(stub, header, entries, 0);
-  const std::vector<uint8_t> probe = PrefixWith(stub, header, entries, 1);
+  PackageToWrite package;
+  package.header = header;
+  package.entries.reserve(entries.size());
+  for (FileEntry& entry : entries) {
+    chunks += entry.chunks.size();
+    package.entries.push_back({std::move(entry), {}});
+  }
+  entries = {};
+  prefix_ = PrefixWith(stub, package, chunks, 0);
+  const std::vector<uint8_t> probe = PrefixWith(stub, package, chunks, 1);
   if (probe.size() != prefix_.size()) throw std::logic_error("the file table's size depends on stored sizes");
   storedSizeAt_.reserve(chunks);
   for (std::size_t i = stub.size(); i < prefix_.size(); ++i) {

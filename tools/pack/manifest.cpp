@@ -70,7 +70,7 @@ constexpr const char* kEmptyEntryMeaning =
     "missing; it never empties an existing file";
 
 // What stops a source from being packed, or nothing; size is set on success.
-std::string SourceProblem(const fs::path& path, uint64_t& size) {
+std::string SourceProblem(const std::string& path, uint64_t& size) {
   // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return std::strerror(errno);
@@ -412,7 +412,7 @@ class ManifestReader {
       if (!name) Fail(&table, field + ".name", "missing; an entry kept when present needs its name");
     } else {
       if (!source) Fail(&table, field + ".source", "missing; give source, folder, or keepWhenPresent = true");
-      entry.source = baseFolder_ / fs::path(*source);
+      entry.source = (baseFolder_ / fs::path(*source)).string();
       entry.where = Where(table.get("source"), field + ".source");
       CheckSource(table.get("source"), field + ".source", Quoted(*source), entry);
       if (entry.size == 0)

@@ -21,7 +21,10 @@ inline constexpr uint32_t kMaxChunkSize = 64u << 20;
 struct ManifestEntry {
   std::string field;                 // where the entry was declared, for later messages
   std::string where;                 // "manifest.toml:12: files[3].source", the start of a later message
-  std::filesystem::path source;      // empty for an entry kept when present
+  // Empty for an entry kept when present. Text, not a std::filesystem::path,
+  // which keeps a parsed copy of every component: for 100,000 files that
+  // would be most of pack's memory.
+  std::string source;
   uint64_t size = 0;                 // the source's size when the manifest was read
   std::string name;                  // package name: code page, '\' separators
   std::string displayName;           // the same name in UTF-8, for messages

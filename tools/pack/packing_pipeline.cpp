@@ -52,10 +52,10 @@ class SourceFile {
 
  private:
   [[noreturn]] void Throw(const char* what) const {
-    throw PackError(source_.where + ": " + what + " \"" + source_.path.string() + "\": " + std::strerror(errno));
+    throw PackError(source_.where + ": " + what + " \"" + source_.path + "\": " + std::strerror(errno));
   }
   [[noreturn]] void Changed() const {
-    throw PackError(source_.where + ": \"" + source_.path.string() + "\" changed while being read");
+    throw PackError(source_.where + ": \"" + source_.path + "\" changed while being read");
   }
 
   const SourceToRead& source_;

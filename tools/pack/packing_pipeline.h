@@ -19,7 +19,7 @@
 #include "tools/pack/stream_encoder.h"
 
 struct SourceToRead {
-  std::filesystem::path path;
+  std::string path;
   uint64_t size = 0;   // as found when the manifest was read; a change is an error
   std::string where;   // "manifest.toml:12: files[3].source", for messages
 };

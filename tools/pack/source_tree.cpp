@@ -156,7 +156,7 @@ class TreeWalker {
     } else if (hidden) {
       result_.hidden.push_back(relative);
     }
-    result_.files.push_back({relative, fs::path(path), static_cast<uint64_t>(status.st_size)});
+    result_.files.push_back({relative, path, static_cast<uint64_t>(status.st_size)});
   }
 
   const TreeFilter& filter_;

@@ -20,7 +20,7 @@ struct TreeFilter {
 
 struct TreeFile {
   std::string relative;         // generic path below the folder, as written, in UTF-8
-  std::filesystem::path path;   // where to read it (through any links)
+  std::string path;             // where to read it (through any links)
   uint64_t size = 0;
 };
 
