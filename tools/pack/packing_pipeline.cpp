@@ -1,6 +1,10 @@
-// A bounded pipeline: a slot is taken before a chunk is read and given back
-// when Next hands the packed chunk out, so the chunks held (read, packing or
-// packed and waiting for an earlier one) never exceed the limit.
+// A bounded pipeline: a chunk's bytes are counted before it is read and
+// released when Next hands the packed chunk out, so the chunks held (read,
+// packing or packed and waiting for an earlier one) never exceed the limit.
+// The limit is in bytes, not chunks: a game tree mixes files of a few bytes
+// with chunks of megabytes, and a count of chunks small enough for the big
+// ones would leave the packers idle behind one big chunk while small files
+// wait to be read.
 #include "tools/pack/packing_pipeline.h"
 
 #include <fcntl.h>
@@ -13,9 +17,12 @@
 #include "tools/pack/parallel_compress.h"
 
 namespace {
-// Two chunks per packing thread (one being packed, one read ahead) and one
-// more each for the reader and the writer.
-std::size_t ChunkLimitFor(unsigned threads) { return 2 * std::size_t(threads) + 2; }
+// Two full chunks per packing thread (one being packed, one read ahead) and
+// one more each for the reader and the writer.
+uint64_t ByteLimitFor(unsigned threads, uint32_t chunkSize) { return (2 * uint64_t(threads) + 2) * chunkSize; }
+// Tiny files cost a little memory each beyond their bytes (a job, a result):
+// this many at most.
+constexpr std::size_t kMaxChunksInFlight = 4096;
 
 class SourceFile {
  public:
@@ -65,7 +72,7 @@ class SourceFile {
 
 PackingPipeline::PackingPipeline(std::vector<SourceToRead> sources, uint32_t chunkSize, CompressionLevel level,
                              unsigned threads)
-    : sources_(std::move(sources)), chunkSize_(chunkSize), level_(level), limit_(ChunkLimitFor(threads ? threads : 1)) {
+    : sources_(std::move(sources)), chunkSize_(chunkSize), level_(level), byteLimit_(ByteLimitFor(threads ? threads : 1, chunkSize)) {
   for (const SourceToRead& source : sources_) totalChunks_ += (source.size + chunkSize_ - 1) / chunkSize_;
   threads_.emplace_back([this] { Read(); });
   for (unsigned i = 0; i < (threads ? threads : 1); ++i) threads_.emplace_back([this] { Pack(); });
@@ -110,15 +117,21 @@ void PackingPipeline::ReadSource(std::size_t index) {
   if (source.size == 0) return;  // no chunks; the file is not even opened
   SourceFile file(source);
   for (uint64_t offset = 0; offset < source.size; offset += chunkSize_) {
+    const uint64_t size = std::min<uint64_t>(chunkSize_, source.size - offset);
     uint64_t sequence;
     {
       std::unique_lock guard(lock_);
-      slotFree_.wait(guard, [this] { return stopping_ || inFlight_ < limit_; });
+      // An empty pipeline always takes the next chunk, so nothing waits forever.
+      slotFree_.wait(guard, [&] {
+        return stopping_ || inFlight_ == 0 ||
+               (inFlightBytes_ + size <= byteLimit_ && inFlight_ < kMaxChunksInFlight);
+      });
       if (stopping_) return;
       ++inFlight_;
+      inFlightBytes_ += size;
       sequence = readSequence_++;
     }
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min<uint64_t>(chunkSize_, source.size - offset)));
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
     file.ReadExactly(bytes);
     if (offset + bytes.size() == source.size) file.ExpectEnd();
     {
@@ -163,6 +176,7 @@ bool PackingPipeline::Next(PackedChunk& chunk) {
   done_.erase(found);
   ++nextSequence_;
   --inFlight_;
+  inFlightBytes_ -= chunk.unpackedSize;
   guard.unlock();
   slotFree_.notify_one();
   return true;

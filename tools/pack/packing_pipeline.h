@@ -1,8 +1,9 @@
 // Reading, packing and ordering of a build's chunks, all at once: one thread
 // reads the sources in order, a few threads pack what has been read, and the
 // caller takes the packed chunks back in file order as soon as each is ready.
-// At most a few chunks per thread are held at any time, whatever the sizes of
-// the sources, and no thread waits for a batch of others to finish.
+// The bytes held at any time stay within a few full chunks per thread,
+// whatever the sizes of the sources, and no thread waits for a batch of others
+// to finish.
 #pragma once
 
 #include <condition_variable>
@@ -42,8 +43,9 @@ class PackingPipeline {
   // a source cannot be read or changed while being read.
   bool Next(PackedChunk& chunk);
 
-  // The most chunks held at once: read, being packed, or packed and waiting.
-  std::size_t ChunkLimit() const { return limit_; }
+  // The most bytes of read chunks held at once (read, being packed, or packed
+  // and waiting for an earlier one); their packed forms are never larger.
+  uint64_t ByteLimit() const { return byteLimit_; }
 
  private:
   struct Job {
@@ -60,7 +62,7 @@ class PackingPipeline {
   const std::vector<SourceToRead> sources_;
   const uint32_t chunkSize_;
   const CompressionLevel level_;
-  const std::size_t limit_;
+  const uint64_t byteLimit_;
   uint64_t totalChunks_ = 0;
 
   std::mutex lock_;
@@ -69,7 +71,8 @@ class PackingPipeline {
   std::condition_variable resultReady_; // Next waits for the chunk it needs
   std::deque<Job> work_;                // read, not yet packed
   std::map<uint64_t, PackedChunk> done_;  // packed, waiting for their turn
-  std::size_t inFlight_ = 0;              // read or being read, not yet taken by Next
+  std::size_t inFlight_ = 0;              // chunks read or being read, not yet taken by Next
+  uint64_t inFlightBytes_ = 0;            // and their bytes
   uint64_t readSequence_ = 0;             // the next chunk the reader reads
   uint64_t nextSequence_ = 0;             // the next one Next hands out
   bool readingDone_ = false;
