@@ -67,7 +67,7 @@ TEST_F(ManifestTest, RefusalsNameTheFieldAndTheProblem) {
       {"short field", WithHeader("[header]\ntitle = \"U\"\nmakerKeyName = \"ABCDEFGHIJKLMNOPQRSTUV\"\n"),
        {"header.makerKeyName", "22 bytes", "at most 21 bytes"}},
       {"missing source file", WithHeader(kHeader, "[[files]]\nsource = \"missing.txt\"\n"),
-       {"manifest.toml:4:", "files[0].source", "no such file", "missing.txt"}},
+       {"manifest.toml:4:", "files[0].source", "\"missing.txt\": No such file or directory"}},
       {"absolute name", WithHeader(kHeader, FileNamed("/etc/passwd")), {"files[0].name", "is absolute"}},
       {"drive name", WithHeader(kHeader, FileNamed("C:/Windows/x.dll")), {"files[0].name", "is absolute"}},
       {"name climbing out", WithHeader(kHeader, FileNamed("../x.txt")), {"files[0].name", "climbs out"}},

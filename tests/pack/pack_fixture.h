@@ -69,10 +69,36 @@ inline Bytes ProseBytes(std::size_t size, uint32_t seed) {
   return Bytes(text.begin(), text.end());
 }
 
-// A stand-in for installer.exe: "MZ" and bytes that hold no package marker.
-inline Bytes StubBytes() {
-  Bytes stub = {'M', 'Z'};
-  for (int i = 0; i < 3000; ++i) stub.push_back(static_cast<uint8_t>(i * 7));
+// The fields of a PE header that decide what kind of program a stub is.
+struct PeFields {
+  uint16_t machine = 0x014C;          // i386
+  uint16_t characteristics = 0x0102;  // executable image, 32-bit machine
+  uint16_t magic = 0x010B;            // PE32
+  uint16_t subsystem = 2;             // Windows GUI
+};
+
+// A stand-in for installer.exe: a DOS header, a PE header with the given
+// fields, and bytes that hold no package marker.
+inline Bytes StubBytes(const PeFields& fields = {}) {
+  Bytes stub(3000);
+  for (std::size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<uint8_t>(i * 7);
+  auto put16 = [&](std::size_t at, uint16_t value) {
+    stub[at] = static_cast<uint8_t>(value);
+    stub[at + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  constexpr std::size_t pe = 0x80;
+  stub[0] = 'M';
+  stub[1] = 'Z';
+  put16(0x3C, pe);
+  put16(0x3E, 0);
+  stub[pe] = 'P';
+  stub[pe + 1] = 'E';
+  put16(pe + 2, 0);
+  put16(pe + 4, fields.machine);
+  put16(pe + 4 + 16, 224);  // size of the optional header
+  put16(pe + 4 + 18, fields.characteristics);
+  put16(pe + 24, fields.magic);
+  put16(pe + 24 + 68, fields.subsystem);
   return stub;
 }
 

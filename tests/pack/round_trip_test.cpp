@@ -57,8 +57,8 @@ keepWhenPresent = true
   }
 
   fs::path Build(BuildOptions options) {
-    std::ostringstream out;
-    RunBuild(options, out, progress_);
+    std::ostringstream out, notes;
+    RunBuild(options, out, progress_, notes);
     return options.outputPath;
   }
 

@@ -30,9 +30,9 @@ class VerifyTest : public ::testing::Test {
     WriteBytes(folder_ / "src/b.txt", ProseBytes(3000, 2));
     WriteBytes(folder_ / "src/c.txt", ProseBytes(3000, 3));
     WriteText(folder_ / "manifest.toml", "[header]\ntitle = \"検証\"\n[[files]]\nfolder = \"src\"\n");
-    std::ostringstream out;
+    std::ostringstream out, notes;
     RunBuild({folder_ / "manifest.toml", folder_ / "stub.exe", folder_ / "good.exe", std::nullopt, 1}, out,
-             progress_);
+             progress_, notes);
     good_ = ReadBytes(folder_ / "good.exe");
     const auto installer = InstallerFile::Open((folder_ / "good.exe").string(), 932);
     uint64_t offset = installer->Package().dataStart;

@@ -1,189 +1,205 @@
-// Building: manifest, checks on the paths, chunking and parallel compression in
-// batches (so memory holds one batch of input at a time), then the writer.
+// Building: every input checked, then the package's records written ahead of
+// the data, the chunks streamed behind them as the pipeline packs them, and
+// the records written again with the stored sizes.
 #include "tools/pack/build_command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <span>
 #include <stdexcept>
 #include <thread>
 
 #include "package/package_writer.h"
 #include "tools/pack/entry_pause_summary.h"
+#include "tools/pack/packing_pipeline.h"
+#include "tools/pack/installer_layout.h"
+#include "tools/pack/json_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
-#include "tools/pack/parallel_compress.h"
 #include "tools/pack/replacing_output_file.h"
+#include "tools/pack/sha256.h"
+#include "tools/pack/stub_check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// Chunks handed to the compressor at once: enough to keep every core busy.
-constexpr std::size_t kChunksPerThreadInBatch = 2;
-
-std::vector<uint8_t> ReadWholeFile(const fs::path& path, const std::string& role) {
+// The stub, which must be a regular file: /dev/null or a pipe reads as
+// something, but no installer could start from it.
+std::vector<uint8_t> ReadStub(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) throw PackError(path.string() + ": cannot open the stub: " + error.message());
+  if (!fs::is_regular_file(status)) throw PackError(path.string() + ": the stub is not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(path.string() + ": cannot open the " + role);
+  if (!in) throw PackError(path.string() + ": cannot open the stub: " + std::strerror(errno));
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError(path.string() + ": cannot read the " + role);
+  if (in.bad()) throw PackError(path.string() + ": cannot read the stub: " + std::strerror(errno));
   return bytes;
 }
 
 // The output may name none of the inputs: it is replaced only at the end, but
 // an installer written over its own stub or sources would be nonsense.
-void RefuseOverwritingInputs(const BuildOptions& options, const Manifest& manifest) {
+void RefuseOverwritingInputs(const BuildOptions& options, const fs::path& stubPath, const Manifest& manifest) {
   std::error_code error;
   if (!fs::exists(options.outputPath, error)) return;
   auto refuse = [&](const fs::path& input, const std::string& role) {
     if (fs::equivalent(options.outputPath, input, error))
       throw PackError(options.outputPath.string() + ": the output would replace the " + role + "; choose another -o");
   };
-  refuse(options.stubPath, "stub");
+  refuse(stubPath, "stub");
   refuse(options.manifestPath, "manifest");
   for (const ManifestEntry& entry : manifest.entries) {
     if (!entry.source.empty()) refuse(entry.source, "source of " + entry.field);
   }
 }
 
-// The writer's own check of the stub, made before any compression work.
-void CheckStub(const std::vector<uint8_t>& stub, const fs::path& path) {
-  try {
-    WriteInstallerTo(stub, PackageToWrite{}, [](const uint8_t*, size_t) {});
-  } catch (const std::invalid_argument&) {
-    throw PackError(path.string() + ": the stub already holds a package marker (is it an installer?)");
-  } catch (const std::length_error&) {
-    throw PackError(path.string() + ": the stub is too large for a package behind it");
+fs::path StubPath(const BuildOptions& options) {
+  if (!options.stubPath.empty()) return options.stubPath;
+  std::string looked;
+  for (const fs::path& candidate : InstalledStubCandidates()) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) return candidate;
+    looked += (looked.empty() ? "" : ", ") + candidate.string();
   }
+  throw PackError("no --stub given and no installed stub found (looked for " + looked + ")");
 }
 
-FileEntry EntryRecord(const ManifestEntry& item) {
+struct BuildSummary {
+  std::size_t files = 0;
+  std::size_t chunks = 0;
+  uint64_t inputBytes = 0;
+  uint64_t storedBytes = 0;
+  uint64_t outputBytes = 0;
+  double seconds = 0;
+};
+
+void PrintJsonSummary(std::ostream& out, const BuildOptions& options, const fs::path& stub, CompressionLevel level,
+                      unsigned threads, const BuildSummary& summary, uint32_t entryPauseMs) {
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("output");
+  json.String(options.outputPath.string());
+  json.Key("stub");
+  json.String(stub.string());
+  json.Key("files");
+  json.Number(summary.files);
+  json.Key("chunks");
+  json.Number(summary.chunks);
+  json.Key("inputBytes");
+  json.Number(summary.inputBytes);
+  json.Key("storedBytes");
+  json.Number(summary.storedBytes);
+  json.Key("outputBytes");
+  json.Number(summary.outputBytes);
+  json.Key("ratio");  // stored bytes per input byte
+  json.Decimal(summary.inputBytes ? double(summary.storedBytes) / double(summary.inputBytes) : 1.0, 4);
+  json.Key("level");
+  json.String(CompressionLevelName(level));
+  json.Key("threads");
+  json.Number(threads);
+  json.Key("seconds");
+  json.Decimal(summary.seconds, 3);
+  json.Key("entryPauseMs");  // the installer's pause after each file
+  json.Number(entryPauseMs);
+  json.Key("sha256");
+  json.String(FileSha256(options.outputPath));
+  json.EndObject();
+  out << "\n";
+}
+
+FileEntry EntryRecord(const ManifestEntry& item, uint32_t chunkSize) {
   FileEntry entry;
   entry.name = item.name;
   entry.shortcutName = item.shortcutName;
   entry.flags = item.flags;
+  entry.size = static_cast<uint32_t>(item.size);
+  for (uint64_t offset = 0; offset < item.size; offset += chunkSize)
+    entry.chunks.push_back({static_cast<uint32_t>(std::min<uint64_t>(chunkSize, item.size - offset)), 0});
   return entry;
-}
-
-class ChunkBatcher {
- public:
-  ChunkBatcher(PackageToWrite& package, CompressionLevel level, unsigned threads, std::size_t batchChunks,
-               ProgressReporter& progress)
-      : package_(package), level_(level), threads_(threads), batchChunks_(batchChunks), progress_(progress) {}
-
-  void Add(std::size_t entryIndex, std::vector<uint8_t> chunk) {
-    pending_.push_back({entryIndex, std::move(chunk)});
-    if (pending_.size() >= batchChunks_) Flush();
-  }
-
-  void Flush() {
-    if (pending_.empty()) return;
-    std::vector<std::span<const uint8_t>> spans;
-    for (const Pending& item : pending_) spans.emplace_back(item.bytes);
-    std::vector<std::vector<uint8_t>> stored = CompressChunks(spans, level_, threads_);
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      EntryToWrite& target = package_.entries[pending_[i].entryIndex];
-      const auto unpacked = static_cast<uint32_t>(pending_[i].bytes.size());
-      target.entry.chunks.push_back({unpacked, static_cast<uint32_t>(stored[i].size())});
-      target.chunkData.push_back(std::move(stored[i]));
-      progress_.Advance(unpacked);
-    }
-    pending_.clear();
-  }
-
- private:
-  struct Pending {
-    std::size_t entryIndex;
-    std::vector<uint8_t> bytes;
-  };
-  PackageToWrite& package_;
-  CompressionLevel level_;
-  unsigned threads_;
-  std::size_t batchChunks_;
-  ProgressReporter& progress_;
-  std::vector<Pending> pending_;
-};
-
-uint64_t SourceSize(const ManifestEntry& item) {
-  std::error_code error;
-  const uint64_t size = fs::file_size(item.source, error);
-  if (error) throw PackError(item.field + ": " + item.source.string() + ": " + error.message());
-  if (size > std::numeric_limits<uint32_t>::max())
-    throw PackError(item.field + ": " + item.source.string() + " is larger than a package file can be (4 GiB - 1)");
-  return size;
-}
-
-// Cuts one source into chunks of chunkSize bytes (the last one shorter).
-void ChunkSource(const ManifestEntry& item, std::size_t entryIndex, uint64_t expectedSize, uint32_t chunkSize,
-                 ChunkBatcher& batcher) {
-  std::ifstream in(item.source, std::ios::binary);
-  if (!in) throw PackError(item.field + ": cannot open " + item.source.string());
-  uint64_t total = 0;
-  for (;;) {
-    std::vector<uint8_t> chunk(chunkSize);
-    in.read(reinterpret_cast<char*>(chunk.data()), chunkSize);
-    chunk.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw PackError(item.field + ": cannot read " + item.source.string());
-    if (chunk.empty()) break;
-    total += chunk.size();
-    if (total > expectedSize) break;
-    batcher.Add(entryIndex, std::move(chunk));
-    if (in.eof()) break;
-  }
-  if (total != expectedSize) throw PackError(item.field + ": " + item.source.string() + " changed while being read");
 }
 }  // namespace
 
-void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress) {
+std::vector<fs::path> InstalledStubCandidates() {
+  std::vector<fs::path> candidates;
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) candidates.push_back((self.parent_path().parent_path() / "share/pack/installer.exe").lexically_normal());
+#ifdef PACK_INSTALLED_STUB
+  const fs::path configured = PACK_INSTALLED_STUB;
+  if (std::find(candidates.begin(), candidates.end(), configured) == candidates.end()) candidates.push_back(configured);
+#endif
+  return candidates;
+}
+
+void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress, std::ostream& notes) {
+  const auto started = std::chrono::steady_clock::now();
+  // Every input is checked before any compression: the stub, then the
+  // manifest with every source in it.
+  const fs::path stubPath = StubPath(options);
+  const std::vector<uint8_t> stub = ReadStub(stubPath);
+  if (const std::string problem = StubProblem(stub); !problem.empty())
+    throw PackError(stubPath.string() + ": the stub " + problem);
   const Manifest manifest = LoadManifest(options.manifestPath);
-  RefuseOverwritingInputs(options, manifest);
-  const std::vector<uint8_t> stub = ReadWholeFile(options.stubPath, "stub");
-  CheckStub(stub, options.stubPath);
+  for (const std::string& note : manifest.notes) notes << "pack: note: " << note << "\n";
+  RefuseOverwritingInputs(options, stubPath, manifest);
 
   const CompressionLevel level = options.level.value_or(manifest.compression);
   const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
 
-  PackageToWrite package;
-  package.header = manifest.header;
-  std::vector<uint64_t> sizes;
+  std::vector<FileEntry> entries;
+  std::vector<SourceToRead> sources;
+  std::vector<std::size_t> entryOfSource;
   uint64_t totalSize = 0;
-  for (const ManifestEntry& item : manifest.entries) {
-    package.entries.push_back({EntryRecord(item), {}});
-    sizes.push_back(item.keepWhenPresent ? 0 : SourceSize(item));
-    totalSize += sizes.back();
-  }
-
-  progress.Start("build", totalSize);
-  ChunkBatcher batcher(package, level, threads, threads * kChunksPerThreadInBatch, progress);
   for (std::size_t i = 0; i < manifest.entries.size(); ++i) {
-    package.entries[i].entry.size = static_cast<uint32_t>(sizes[i]);
-    if (!manifest.entries[i].keepWhenPresent)
-      ChunkSource(manifest.entries[i], i, sizes[i], manifest.chunkSize, batcher);
+    const ManifestEntry& item = manifest.entries[i];
+    entries.push_back(EntryRecord(item, manifest.chunkSize));
+    totalSize += item.size;
+    if (item.keepWhenPresent) continue;
+    sources.push_back({item.source, item.size, item.where});
+    entryOfSource.push_back(i);
   }
-  batcher.Flush();
-  progress.Finish();
-
-  ReplacingOutputFile output(options.outputPath);
-  uint64_t outputSize = 0;
+  std::optional<InstallerLayout> layout;
   try {
-    WriteInstallerTo(stub, package, [&](const uint8_t* data, size_t size) {
-      output.Write(data, size);
-      outputSize += size;
-    });
+    layout.emplace(stub, manifest.header, std::move(entries));
   } catch (const std::length_error&) {
     throw PackError(options.outputPath.string() + ": the installer would exceed 4 GiB, the limit of its offsets");
   }
+
+  // The records go first with stored sizes of 0; the chunks follow as they
+  // are packed, in order; the records are written again once the sizes are known.
+  ReplacingOutputFile output(options.outputPath);
+  output.Write(layout->Prefix().data(), layout->Prefix().size());
+  uint64_t outputSize = layout->Prefix().size();
+  uint64_t stored = 0;
+  progress.Start("build", totalSize);
+  PackingPipeline pipeline(std::move(sources), manifest.chunkSize, level, threads);
+  PackedChunk chunk;
+  for (std::size_t index = 0; pipeline.Next(chunk); ++index) {
+    layout->SetStoredSize(index, static_cast<uint32_t>(chunk.stored.size()));
+    output.Write(chunk.stored.data(), chunk.stored.size());
+    outputSize += chunk.stored.size();
+    stored += chunk.stored.size();
+    if (outputSize > std::numeric_limits<uint32_t>::max())
+      throw PackError(options.outputPath.string() + ": the installer would exceed 4 GiB, the limit of its offsets");
+    progress.Advance(chunk.unpackedSize);
+  }
+  progress.Finish();
+  output.WriteAt(0, layout->Prefix().data(), layout->Prefix().size());
   output.Commit();
 
-  uint64_t stored = 0;
-  uint64_t chunks = 0;
-  for (const EntryToWrite& item : package.entries) {
-    chunks += item.entry.chunks.size();
-    stored += StoredBytes(item.entry);
+  if (options.json) {
+    const BuildSummary summary{manifest.entries.size(), layout->ChunkCount(), totalSize, stored, outputSize,
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
+    PrintJsonSummary(out, options, stubPath, level, threads, summary,
+                     manifest.entryPauseMs.value_or(format::kDefaultEntryPauseMs));
+    return;
   }
-  out << options.outputPath.string() << ": " << package.entries.size() << " files, " << chunks << " chunks, "
-      << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " (" << CompressionLevelName(level)
-      << "), " << outputSize << " bytes in all\n";
-  out << "pause: " << DescribeEntryPause(package.entries.size(), manifest.entryPauseMs) << "\n";
+  out << options.outputPath.string() << ": " << manifest.entries.size() << " files, " << layout->ChunkCount()
+      << " chunks, " << FormatBytes(totalSize) << " stored in " << FormatBytes(stored) << " ("
+      << CompressionLevelName(level) << "), " << outputSize << " bytes in all\n";
+  out << "pause: " << DescribeEntryPause(manifest.entries.size(), manifest.entryPauseMs) << "\n";
 }

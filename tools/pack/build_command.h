@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 #include <ostream>
 
 #include "tools/pack/progress_reporter.h"
@@ -12,11 +13,18 @@
 
 struct BuildOptions {
   std::filesystem::path manifestPath;
-  std::filesystem::path stubPath;
+  std::filesystem::path stubPath;         // empty: the installed stub (InstalledStubCandidates)
   std::filesystem::path outputPath;
   std::optional<CompressionLevel> level;  // overrides the manifest's compression
   unsigned threads = 0;                   // 0: one per hardware thread
+  bool json = false;                      // the summary as JSON, with the output's SHA-256
 };
 
-// Prints a one-line summary to out; throws PackError.
-void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress);
+// Where `pack build` looks for installer.exe without --stub, in order: beside
+// the running pack as installed (../share/pack/installer.exe), then the
+// install prefix pack was built for.
+std::vector<std::filesystem::path> InstalledStubCandidates();
+
+// Prints a one-line summary (or a JSON object) to out and the manifest's notes (hidden files taken
+// in, empty sources) to notes, one line each; throws PackError.
+void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& progress, std::ostream& notes);

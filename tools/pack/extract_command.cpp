@@ -45,7 +45,8 @@ class FolderWriter final : public EntryContentSink {
     std::error_code error;
     if (fs::is_directory(fs::symlink_status(target, error)))
       throw PackError(target.string() + ": a folder of that name is in the way");
-    file_.emplace(target);
+    // Synced once for all files at the end, not one by one.
+    file_.emplace(target, ReplacingOutputFile::Durability::Deferred);
   }
 
   void Content(const uint8_t* data, std::size_t size) override { file_->Write(data, size); }
@@ -93,5 +94,6 @@ void RunExtract(const ExtractOptions& options, std::ostream& out, ProgressReport
   progress.Finish();
   if (damage)
     throw PackError(options.path + ": damaged at " + HexOffset(damage->offset) + ": " + damage->description);
+  SyncFileSystemOf(options.outputFolder);
   out << options.path << ": " << writer.Written() << " files written to " << options.outputFolder.string() << "\n";
 }

@@ -81,6 +81,13 @@ void JsonWriter::Number(uint64_t value) {
   out_ << value;
 }
 
+void JsonWriter::Decimal(double value, int places) {
+  BeforeValue();
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, value);
+  out_ << text;
+}
+
 void JsonWriter::Bool(bool value) {
   BeforeValue();
   out_ << (value ? "true" : "false");

@@ -20,6 +20,8 @@ class JsonWriter {
   void Key(std::string_view key);
   void String(std::string_view utf8);
   void Number(uint64_t value);
+  // A fixed-point number with the given digits after the point.
+  void Decimal(double value, int places);
   void Bool(bool value);
 
  private:

@@ -5,9 +5,17 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <unordered_map>
 
 #include "common/code_page.h"
 #include "common/path_text.h"
@@ -17,6 +25,8 @@
 #include "tools/pack/header_fields.h"
 #include "tools/pack/install_name.h"
 #include "tools/pack/pack_error.h"
+#include "tools/pack/source_tree.h"
+#include "tools/pack/toml_message.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +43,49 @@ std::string WithCrLf(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
+
+// The name with its ASCII letters in upper case, double-byte characters left
+// as they are: two names are the same to Windows exactly when these are equal.
+std::string CaseFoldedName(const CodePage& page, std::string_view name) {
+  std::string folded(name);
+  for (std::size_t pos = 0; pos < folded.size();) {
+    const std::size_t length = page.CharLength(folded, pos);
+    if (length == 1 && folded[pos] >= 'a' && folded[pos] <= 'z') folded[pos] = static_cast<char>(folded[pos] - 'a' + 'A');
+    pos += length;
+  }
+  return folded;
+}
+
+// Up to a few quoted names, then how many more there are.
+std::string SomeNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 5;
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i ? ", " : "") + Quoted(names[i]);
+  if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+  return text;
+}
+
+constexpr const char* kEmptyEntryMeaning =
+    "an entry of size 0 makes the installer keep a file of that name when present and create it empty only when "
+    "missing; it never empties an existing file";
+
+// What stops a source from being packed, or nothing; size is set on success.
+std::string SourceProblem(const std::string& path, uint64_t& size) {
+  // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::strerror(errno);
+  struct stat status;
+  const bool known = ::fstat(descriptor, &status) == 0;
+  const int error = errno;
+  ::close(descriptor);
+  if (!known) return std::strerror(error);
+  if (S_ISDIR(status.st_mode)) return "is a folder, not a file";
+  if (!S_ISREG(status.st_mode)) return "is not a regular file (a device, pipe or socket)";
+  size = static_cast<uint64_t>(status.st_size);
+  if (size > std::numeric_limits<uint32_t>::max())
+    return "is " + std::to_string(size) + " bytes, more than a package entry holds (4 GiB - 1)";
+  return {};
+}
 
 class ManifestReader {
  public:
@@ -54,11 +107,19 @@ class ManifestReader {
 
  private:
   [[noreturn]] void Fail(const toml::node* at, std::string_view field, const std::string& problem) const {
+    throw PackError(Where(at, field) + ": " + problem);
+  }
+
+  // "manifest.toml:12: files[3].source": the file, the line when known, the field.
+  std::string Where(const toml::node* at, std::string_view field) const {
     std::string line = sourceName_;
     if (at && at->source().begin.line > 0) line += ":" + std::to_string(at->source().begin.line);
-    line += ": ";
-    if (!field.empty()) line += std::string(field) + ": ";
-    throw PackError(line + problem);
+    if (!field.empty()) line += ": " + std::string(field);
+    return line;
+  }
+
+  void Note(const toml::node* at, std::string_view field, const std::string& text) {
+    manifest_.notes.push_back(Where(at, field) + ": " + text);
   }
 
   static std::string Join(std::string_view table, std::string_view key) {
@@ -300,36 +361,84 @@ class ManifestReader {
     }
   }
 
-  // A folder taken whole: every regular file below it, in byte order of their
-  // paths, named by their path relative to the folder.
+  // A folder taken whole: every regular file below it (or those the patterns
+  // pick), in byte order of their paths, named by their path below the folder.
   void ReadFolder(const toml::table& table, const std::string& field) {
-    CheckKeys(table, field, {"folder", "into"});
-    const std::string folderText = *OptionalString(table, field, "folder");
+    CheckKeys(table, field, {"folder", "into", "exclude", "include"});
     const toml::node* at = table.get("folder");
+    if (!at->is_string()) Fail(at, field + ".folder", "expected a text in quotes");
+    const std::string folderText = at->as_string()->get();
     const fs::path folder = baseFolder_ / fs::path(folderText);
     std::error_code error;
     if (!fs::is_directory(folder, error)) Fail(at, field + ".folder", Quoted(folderText) + " is not a folder");
     const std::string into = OptionalString(table, field, "into").value_or("");
-    std::vector<std::string> relativeNames;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-      if (it->is_symlink() && it->is_directory())
-        Fail(at, field + ".folder", Quoted(it->path().string()) + " links to a folder; links to folders are not followed");
-      if (it->is_directory()) continue;
-      if (!it->is_regular_file())
-        Fail(at, field + ".folder", Quoted(it->path().string()) + " is not a regular file");
-      relativeNames.push_back(fs::relative(it->path(), folder).generic_string());
-    }
-    if (error) Fail(at, field + ".folder", "cannot read " + Quoted(folderText) + ": " + error.message());
-    std::sort(relativeNames.begin(), relativeNames.end());
-    for (const std::string& relative : relativeNames) {
+    TreeFilter filter;
+    filter.exclude = Patterns(table, field, "exclude");
+    filter.include = Patterns(table, field, "include");
+    const TreeWalk walk = WalkTree(folder, filter);
+    if (!walk.problem.empty()) Fail(at, field + ".folder", Quoted(folderText) + ": " + walk.problem);
+    ReportFolderContents(at, field + ".folder", walk);
+    std::vector<std::string> empty;
+    for (const TreeFile& file : walk.files) {
       ManifestEntry entry;
       entry.field = field;
-      entry.source = folder / fs::path(relative);
-      entry.displayName = into.empty() ? relative : into + "/" + relative;
+      entry.where = Where(at, field + ".folder");
+      entry.source = file.path;
+      entry.displayName = into.empty() ? file.relative : into + "/" + file.relative;
       entry.name = EncodeName(at, field + ".folder", entry.displayName);
+      CheckSource(at, field + ".folder", Quoted(file.relative), entry);
+      if (entry.size == 0) empty.push_back(file.relative);
       AddEntry(at, field, std::move(entry));
     }
+    if (!empty.empty())
+      Note(at, field + ".folder",
+           std::to_string(empty.size()) + (empty.size() == 1 ? " file is" : " files are") + " empty (" +
+               SomeNames(empty) + "): " + kEmptyEntryMeaning);
+  }
+
+  // exclude = "*.bak" or exclude = [".git", "*.bak"]
+  std::vector<NamePattern> Patterns(const toml::table& table, const std::string& field, std::string_view key) {
+    const toml::node* node = table.get(key);
+    std::vector<NamePattern> patterns;
+    if (!node) return patterns;
+    const std::string name = field + "." + std::string(key);
+    auto add = [&](const toml::node& element) {
+      if (!element.is_string()) Fail(&element, name, "expected a pattern in quotes, or a list of them");
+      std::string problem;
+      NamePattern pattern = NamePattern::Parse(element.as_string()->get(), problem);
+      if (!problem.empty()) Fail(&element, name, Quoted(element.as_string()->get()) + ": " + problem);
+      patterns.push_back(std::move(pattern));
+    };
+    if (node->is_array()) {
+      for (const toml::node& element : *node->as_array()) add(element);
+    } else {
+      add(*node);
+    }
+    return patterns;
+  }
+
+  // Hidden and version-control files are often taken in by mistake, and links
+  // out of the folder bring in what lies elsewhere: the publisher is told.
+  void ReportFolderContents(const toml::node* at, const std::string& field, const TreeWalk& walk) {
+    for (const auto& [folder, count] : walk.versionControl)
+      Note(at, field,
+           "takes in the version-control folder " + Quoted(folder) + " (" + std::to_string(count) +
+               (count == 1 ? " file" : " files") + "); exclude = [\"" + fs::path(folder).filename().string() +
+               "\"] leaves it out");
+    if (!walk.hidden.empty())
+      Note(at, field,
+           "takes in " + std::to_string(walk.hidden.size()) + " hidden " +
+               (walk.hidden.size() == 1 ? "file" : "files") + " (" + SomeNames(walk.hidden) +
+               "); exclude = [\".*\"] leaves them out");
+    for (const TreeLink& link : walk.outsideLinks)
+      Note(at, field, "follows the link " + Quoted(link.relative) + " out of the folder to " + Quoted(link.target));
+  }
+
+  // Opens the source once, so that a missing, unreadable or oversized file is
+  // refused now, before any compression, with the system's reason.
+  void CheckSource(const toml::node* at, const std::string& field, const std::string& what, ManifestEntry& entry) {
+    const std::string problem = SourceProblem(entry.source, entry.size);
+    if (!problem.empty()) Fail(at, field, what + ": " + problem);
   }
 
   void ReadFile(const toml::table& table, const std::string& field) {
@@ -345,10 +454,11 @@ class ManifestReader {
       if (!name) Fail(&table, field + ".name", "missing; an entry kept when present needs its name");
     } else {
       if (!source) Fail(&table, field + ".source", "missing; give source, folder, or keepWhenPresent = true");
-      entry.source = baseFolder_ / fs::path(*source);
-      std::error_code error;
-      if (!fs::is_regular_file(entry.source, error))
-        Fail(table.get("source"), field + ".source", "no such file: " + Quoted(*source));
+      entry.source = (baseFolder_ / fs::path(*source)).string();
+      entry.where = Where(table.get("source"), field + ".source");
+      CheckSource(table.get("source"), field + ".source", Quoted(*source), entry);
+      if (entry.size == 0)
+        Note(table.get("source"), field + ".source", Quoted(*source) + " is empty: " + kEmptyEntryMeaning);
     }
     entry.displayName = name ? *name : fs::path(*source).filename().string();
     entry.name = EncodeName(name ? table.get("name") : table.get("source"), field + ".name", entry.displayName);
@@ -359,17 +469,20 @@ class ManifestReader {
     }
     if (const auto shortcut = OptionalString(table, field, "shortcut")) {
       entry.shortcutName = EncodeName(table.get("shortcut"), field + ".shortcut", *shortcut, "desktop folder");
+      entry.shortcutDisplay = *shortcut;
       entry.flags |= ENTRY_MAKE_SHORTCUT;
     }
     AddEntry(&table, field, std::move(entry));
   }
 
+  // Names are looked up by their case-folded form, so that a tree of many
+  // thousand files is checked in linear time.
   void AddEntry(const toml::node* at, const std::string& field, ManifestEntry entry) {
     const CodePage page = CodePage::ForNumber(manifest_.codePage);
-    for (const ManifestEntry& earlier : manifest_.entries) {
-      if (EqualsIgnoreCase(page, earlier.name, entry.name))
-        Fail(at, field, Quoted(entry.displayName) + " is already in the package (" + earlier.field + ")");
-    }
+    const auto [earlier, added] = entryByName_.emplace(CaseFoldedName(page, entry.name), manifest_.entries.size());
+    if (!added)
+      Fail(at, field,
+           Quoted(entry.displayName) + " is already in the package (" + manifest_.entries[earlier->second].field + ")");
     manifest_.entries.push_back(std::move(entry));
   }
 
@@ -377,6 +490,7 @@ class ManifestReader {
   fs::path baseFolder_;
   std::string sourceName_;
   Manifest manifest_;
+  std::unordered_map<std::string, std::size_t> entryByName_;
 };
 }  // namespace
 
@@ -401,15 +515,21 @@ Manifest ParseManifest(std::string_view text, const fs::path& baseFolder, const 
   try {
     root = toml::parse(text, sourceName);
   } catch (const toml::parse_error& error) {
-    throw PackError(sourceName + ":" + std::to_string(error.source().begin.line) + ": " +
-                    std::string(error.description()));
+    throw PackError(sourceName + ":" + std::to_string(error.source().begin.line) + ":" +
+                    std::to_string(error.source().begin.column) + ": " + TomlMessageForPerson(error.description()));
   }
   return ManifestReader(root, baseFolder, sourceName).Read();
 }
 
 Manifest LoadManifest(const fs::path& path) {
+  // A folder opens as a stream on Linux and reads as empty: look first.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) throw PackError(path.string() + ": cannot open the manifest: " + error.message());
+  if (fs::is_directory(status)) throw PackError(path.string() + ": is a folder; give the manifest file in it");
+  if (!fs::is_regular_file(status)) throw PackError(path.string() + ": the manifest is not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(path.string() + ": cannot open the manifest");
+  if (!in) throw PackError(path.string() + ": cannot open the manifest: " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw PackError(path.string() + ": cannot read the manifest");

@@ -20,10 +20,16 @@ inline constexpr uint32_t kMaxChunkSize = 64u << 20;
 
 struct ManifestEntry {
   std::string field;                 // where the entry was declared, for later messages
-  std::filesystem::path source;      // empty for an entry kept when present
+  std::string where;                 // "manifest.toml:12: files[3].source", the start of a later message
+  // Empty for an entry kept when present. Text, not a std::filesystem::path,
+  // which keeps a parsed copy of every component: for 100,000 files that
+  // would be most of pack's memory.
+  std::string source;
+  uint64_t size = 0;                 // the source's size when the manifest was read
   std::string name;                  // package name: code page, '\' separators
   std::string displayName;           // the same name in UTF-8, for messages
   std::string shortcutName;          // code page; empty unless ENTRY_MAKE_SHORTCUT
+  std::string shortcutDisplay;       // the same in UTF-8, as the manifest gives it
   uint32_t flags = 0;
   bool keepWhenPresent = false;      // size 0, no data: the installer keeps an existing file
 };
@@ -37,10 +43,14 @@ struct Manifest {
   std::optional<uint32_t> entryPauseMs;
   PackageHeader header;  // texts in codePage, actions included (the pause's pair last)
   std::vector<ManifestEntry> entries;
+  // Things a publisher should know that do not stop the build (hidden files
+  // taken in, empty sources, links followed out of a folder): one line each.
+  std::vector<std::string> notes;
 };
 
-// Reads and checks the manifest; sources are looked up relative to its folder.
-// Throws PackError naming the file, line and field.
+// Reads and checks the manifest; sources are looked up relative to its folder,
+// and each must be a regular file that can be opened and fits a package entry.
+// Throws PackError naming the file, line and field, and the system's reason.
 Manifest LoadManifest(const std::filesystem::path& path);
 
 // The same from text in memory; sourceName prefixes every message.

@@ -1,4 +1,4 @@
-// The pack command line: subcommands build, list, verify and extract over the
+// The pack command line: subcommands build, diff, list, verify and extract over the
 // command functions. Success exits 0; any error exits non-zero after one line
 // on stderr.
 #include <CLI/CLI.hpp>
@@ -9,11 +9,13 @@
 #include <string>
 
 #include "tools/pack/build_command.h"
+#include "tools/pack/diff_command.h"
 #include "tools/pack/extract_command.h"
 #include "tools/pack/list_command.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/progress_reporter.h"
+#include "tools/pack/replacing_output_file.h"
 #include "tools/pack/verify_command.h"
 
 namespace {
@@ -37,6 +39,7 @@ void AddCodePageOption(CLI::App& command, std::optional<unsigned>& codePage) {
 int main(int argc, char** argv) {
   CLI::App app{"pack: makes update installers and lists, verifies and extracts them."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("pack ") + PACK_VERSION);
   app.fallthrough();
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "Show no progress on stderr");
@@ -45,11 +48,21 @@ int main(int argc, char** argv) {
   std::string levelName;
   CLI::App* buildCommand = app.add_subcommand("build", "Make an installer: the stub followed by the package");
   buildCommand->add_option("manifest", build.manifestPath, "The package's manifest (TOML)")->required();
-  buildCommand->add_option("--stub", build.stubPath, "The installer program the package goes behind")->required();
+  buildCommand->add_option("--stub", build.stubPath,
+                           "The installer program the package goes behind (default: the installed installer.exe)");
   buildCommand->add_option("-o,--output", build.outputPath, "The installer to write")->required();
   buildCommand->add_option("--level", levelName, "Compression: store, normal or best (default: the manifest's)")
       ->check(CLI::IsMember({"store", "normal", "best"}));
   buildCommand->add_option("-j,--threads", build.threads, "Compression threads (default: one per core)");
+  buildCommand->add_flag("--json", build.json,
+                         "Print the summary as JSON: files, chunks, sizes, ratio, time and the output's SHA-256");
+
+  DiffOptions diff;
+  CLI::App* diffCommand =
+      app.add_subcommand("diff", "Write the manifest of an update holding what NEW adds or changes against OLD");
+  diffCommand->add_option("old", diff.oldVersion, "The version players have: a folder or a manifest")->required();
+  diffCommand->add_option("new", diff.newVersion, "The version to bring them to: a folder or a manifest")->required();
+  diffCommand->add_option("-o,--output", diff.outputPath, "The manifest to write (default: standard output)");
 
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "Show the header, actions and files of an installer");
@@ -74,15 +87,20 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     return ErrorLine(std::string(error.what()) + " (see pack --help)", kExitUsage);
   }
 
+  RemoveTemporaryFilesOnSignals();
   try {
     ProgressReporter progress = ProgressReporter::ForStderr(quiet);
     if (*buildCommand) {
       if (!levelName.empty()) build.level = CompressionLevelFromName(levelName);
-      RunBuild(build, std::cout, progress);
+      RunBuild(build, std::cout, progress, std::cerr);
+    } else if (*diffCommand) {
+      RunDiff(diff, std::cout, std::cerr);
     } else if (*listCommand) {
       RunList(list, std::cout);
     } else if (*verifyCommand) {
