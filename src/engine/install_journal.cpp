@@ -128,6 +128,13 @@ uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to
   return error;
 }
 
+void InstallJournal::ForgetLastCreated() {
+  // The journal on disk keeps its line: should this run not get to its end,
+  // a later start removes the folder only when empty, and deletes no file
+  // that the run found missing.
+  if (!records_.empty() && records_.back().change != Change::KeptAside) records_.pop_back();
+}
+
 void InstallJournal::DropLastCopy() {
   if (records_.empty() || records_.back().change != Change::KeptAside) return;
   const Record& record = records_.back();

@@ -56,6 +56,9 @@ class InstallJournal {
   // the system's error code when that was not possible; nothing is kept then.
   // A kept copy that already exists is never overwritten.
   [[nodiscard]] uint32_t KeepAside(const std::string& path, const FileStatus& status, Keep how);
+  // The folder or file just noted could not be created: whatever is at its
+  // path now is not this run's (a folder a failed query took for missing).
+  void ForgetLastCreated();
   // Undoes the last KeepAside of Keep::Copy when the replacement did not
   // happen: the original is still in place, so the copy is just dropped.
   void DropLastCopy();

@@ -97,7 +97,11 @@ StepFault CreateMissingFolders(InstallerEngine& engine, const std::string& folde
     if (engine.knownFolders.count(level)) continue;
     if (!files.FindFirst(level + ".")) {
       if (const uint32_t error = engine.journal.NoteCreatedFolder(level)) return Fail(error);
-      if (!files.CreateDirectory(level)) return Fail(files.LastError());
+      if (!files.CreateDirectory(level)) {
+        const uint32_t error = files.LastError();
+        engine.journal.ForgetLastCreated();
+        return Fail(error);
+      }
       // The full path, so that the list and the removal name this folder
       // whatever the current directory is.
       engine.installedItems.Add(level, ItemOrigin::CreatedFolder);
@@ -122,12 +126,14 @@ StepFault OpenOutputFile(InstallerEngine& engine, const FileEntry& entry) {
   Room room;
   room.openPath = path;
   if (StepFault fault = MakeRoomForOutput(engine, path, room)) return fault;
-  if (!engine.journal.Covers(path)) {
+  const bool noted = !engine.journal.Covers(path);
+  if (noted) {
     if (const uint32_t error = engine.journal.NoteCreatedFile(path)) return Fail(error);
   }
   std::unique_ptr<File> output = files.Open(room.openPath, OpenMode::CreateExclusive);
   if (!output) {
     const uint32_t error = files.LastError();
+    if (noted) engine.journal.ForgetLastCreated();
     GiveRoomBack(engine, room);
     return Fail(error);
   }
