@@ -4,9 +4,9 @@
 
 #include "app/disk_space_check.h"
 #include "app/read_package.h"
+#include "app/recovery.h"
 #include "messages/fault_report.h"
 #include "platform/win32_codes.h"
-#include "target/target_configuration.h"
 #include "uninstall/launch_after_install.h"
 
 bool IsSupportedPlatform(System& system) {
@@ -34,7 +34,9 @@ int RunInstaller(Platform& platform, StartupServices& services, const std::strin
 
   InstallerEngine engine(platform, modulePath, commandLine);
   if (!ReadPackage(engine)) return 1;
-  if (!ConfigureTarget(engine)) return 1;
+  // Recovery before the space check: what a killed run left may be what
+  // fills the drive.
+  if (!ConfigureTargetAndRecover(engine)) return 1;
   if (!CheckTargetDiskSpace(engine)) return 1;
 
   const int result = services.RunMainDialog(engine);

@@ -41,8 +41,9 @@ inline constexpr char kGlobalNamespacePrefix[] = "Global\\";
                                         int allowGlobal);
 
 // The whole start-up, in this order: platform test (msg::kUnsupportedPlatform),
-// single instance (silent), the engine, ReadPackage, ConfigureTarget,
-// CheckTargetDiskSpace (each stopping the start-up after its own message), the
+// single instance (silent), the engine, ReadPackage, ConfigureTarget, the
+// recovery of an interrupted run in the install folder, CheckTargetDiskSpace
+// (each stopping the start-up after its own message), the
 // main dialog, CloseInstallation, the follow-up program after a successful
 // install, and the desktop refresh after every dialog outcome. Returns the
 // process exit code: 0 after a successful install, 1 otherwise.

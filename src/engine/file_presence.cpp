@@ -17,3 +17,11 @@ bool DeleteEvenIfReadOnly(FileSystem& files, const std::string& path, const File
     return false;
   return files.DeleteFile(path);
 }
+
+bool PutKeptCopyBack(FileSystem& files, const std::string& kept, const std::string& path) {
+  FileStatus status;
+  if (QueryPresence(files, path, status) == Presence::Present && (status.attributes & win32::kAttributeReadOnly) &&
+      !files.SetAttributes(path, status.attributes & ~(win32::kAttributeReadOnly | win32::kAttributeNormal)))
+    return false;
+  return files.MoveFile(kept, path, true);
+}

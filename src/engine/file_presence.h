@@ -15,3 +15,8 @@ enum class Presence { Missing, Present, Unknown };
 
 // Deletes the file at path, clearing its read-only bit first when status has it.
 [[nodiscard]] bool DeleteEvenIfReadOnly(FileSystem& files, const std::string& path, const FileStatus& status);
+
+// Moves a kept copy back over whatever is at path now, in one step, clearing
+// a read-only bit of what is there first: either the original is back or
+// nothing changed but that bit.
+[[nodiscard]] bool PutKeptCopyBack(FileSystem& files, const std::string& kept, const std::string& path);

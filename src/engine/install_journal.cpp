@@ -12,16 +12,6 @@
 namespace {
 constexpr uint32_t kCopyBlockSize = 64 * 1024;
 
-// Moves a kept copy back over whatever is at path now, in one step: either the
-// original is back or nothing changed.
-bool PutBack(FileSystem& files, const std::string& kept, const std::string& path) {
-  FileStatus status;
-  if (QueryPresence(files, path, status) == Presence::Present && (status.attributes & win32::kAttributeReadOnly) &&
-      !files.SetAttributes(path, status.attributes & ~(win32::kAttributeReadOnly | win32::kAttributeNormal)))
-    return false;
-  return files.MoveFile(kept, path, true);
-}
-
 std::string Normalised(const CodePage& page, const std::string& path) {
   std::string text = path;
   SlashesToBackslashes(page, text);
@@ -31,59 +21,46 @@ std::string Normalised(const CodePage& page, const std::string& path) {
 
 std::string KeptAsidePath(const std::string& path) { return path + std::string(kKeptAsideSuffix); }
 
-InstallJournal::InstallJournal(FileSystem& files, const CodePage& page) : files_(files), page_(page) {}
+InstallJournal::InstallJournal(FileSystem& files, const CodePage& page) : files_(files), page_(page), disk_(files) {}
 
-void InstallJournal::Begin() {
+void InstallJournal::Begin(const std::string& journalPath) {
   records_.clear();
   startDirectory_ = files_.GetCurrentDirectory();
+  disk_.Begin(journalPath);
 }
 
-void InstallJournal::NoteCreatedFolder(const std::string& path) {
+uint32_t InstallJournal::NoteCreatedFolder(const std::string& path) {
+  if (const uint32_t error = disk_.Append({JournalRecord::Kind::NewFolder, path, {}, 0})) return error;
   records_.push_back({Change::CreatedFolder, path, {}, 0});
+  return win32::kErrorSuccess;
 }
 
-void InstallJournal::NoteCreatedFile(const std::string& path) {
+uint32_t InstallJournal::NoteCreatedFile(const std::string& path) {
+  if (const uint32_t error = disk_.Append({JournalRecord::Kind::NewFile, path, {}, 0})) return error;
   records_.push_back({Change::CreatedFile, path, {}, 0});
+  return win32::kErrorSuccess;
 }
 
+namespace {
 // The folder of path followed by the name as the file system stores it, so
 // that a file put back keeps the letter case it had.
-std::string WithStoredName(FileSystem& files, const CodePage& page, const std::string& path,
-                           std::string_view dropSuffix = {}) {
-  std::string stored = files.StoredName(path);
-  if (!dropSuffix.empty()) {
-    const bool marked =
-        stored.size() > dropSuffix.size() &&
-        EqualsIgnoreCase(page, std::string_view(stored).substr(stored.size() - dropSuffix.size()), dropSuffix);
-    if (!marked) return {};
-    stored.resize(stored.size() - dropSuffix.size());
-  }
+std::string WithStoredName(FileSystem& files, const CodePage& page, const std::string& path) {
+  const std::string stored = files.StoredName(path);
   if (stored.empty()) return {};
   const PathParts parts = SplitPath(page, path);
   return parts.drive + parts.directory + stored;
 }
+}  // namespace
 
 uint32_t InstallJournal::KeepAside(const std::string& path, const FileStatus& status, Keep how) {
   std::string original = WithStoredName(files_, page_, path);
   if (original.empty()) original = path;
   const std::string kept = KeptAsidePath(original);
   const uint32_t attributes = status.attributes & ~win32::kAttributeNormal;
-  if (how == Keep::Move) {
-    if (files_.MoveFile(path, kept, false)) {
-      records_.push_back({Change::KeptAside, original, kept, attributes});
-      return win32::kErrorSuccess;
-    }
-    // An earlier copy under the marked name is never overwritten.
-    if (files_.LastError() == win32::kErrorAlreadyExists) return win32::kErrorAlreadyExists;
-  }
-  const uint32_t error = CopyFile(path, kept, attributes);
-  if (error == win32::kErrorSuccess) records_.push_back({Change::KeptAside, original, kept, attributes});
-  return error;
-}
-
-uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to, uint32_t attributes) {
+  // An earlier copy under the marked name is never overwritten, nor named in
+  // this run's journal, which would have a later start put it back.
   FileStatus existing;
-  switch (QueryPresence(files_, to, existing)) {
+  switch (QueryPresence(files_, kept, existing)) {
     case Presence::Present:
       return win32::kErrorAlreadyExists;
     case Presence::Unknown:
@@ -91,6 +68,37 @@ uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to
     case Presence::Missing:
       break;
   }
+  if (how == Keep::Move) {
+    if (const uint32_t error = disk_.Append({JournalRecord::Kind::MovedAside, original, kept, attributes}))
+      return error;
+    if (files_.MoveFile(path, kept, false)) {
+      records_.push_back({Change::KeptAside, original, kept, attributes});
+      return win32::kErrorSuccess;
+    }
+    if (files_.LastError() == win32::kErrorAlreadyExists) return win32::kErrorAlreadyExists;
+  }
+  return CopyAside(path, original, kept, attributes);
+}
+
+// The copy is announced, made, put on the disk, and only then said whole: a
+// later start deletes a copy cut short and leaves the original, which was
+// not touched yet.
+uint32_t InstallJournal::CopyAside(const std::string& path, const std::string& original, const std::string& kept,
+                                   uint32_t attributes) {
+  if (const uint32_t error = disk_.Append({JournalRecord::Kind::CopyAside, original, kept, attributes})) return error;
+  if (const uint32_t error = CopyFile(path, kept, attributes)) return error;
+  if (const uint32_t error = disk_.Append({JournalRecord::Kind::CopiedAside, kept, {}, 0})) {
+    FileStatus copied;
+    copied.attributes = attributes;
+    (void)DeleteEvenIfReadOnly(files_, kept, copied);  // should it stay, the journal says it is not whole
+    return error;
+  }
+  records_.push_back({Change::KeptAside, original, kept, attributes});
+  return win32::kErrorSuccess;
+}
+
+// The caller made sure that nothing is at to.
+uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to, uint32_t attributes) {
   std::unique_ptr<File> source = files_.Open(from, OpenMode::ReadDenyWrite);
   if (!source) return files_.LastError();
   std::unique_ptr<File> copy = files_.Open(to, OpenMode::CreateExclusive);
@@ -107,6 +115,8 @@ uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to
       error = files_.LastError();
     }
   }
+  // On the disk before the journal calls it whole.
+  if (error == win32::kErrorSuccess && !copy->Flush()) error = files_.LastError();
   if (error == win32::kErrorSuccess && !copy->Close()) error = files_.LastError();
   (void)source->Close();
   if (error == win32::kErrorSuccess && attributes != win32::kAttributeArchive && !files_.SetAttributes(to, attributes))
@@ -116,6 +126,13 @@ uint32_t InstallJournal::CopyFile(const std::string& from, const std::string& to
     (void)files_.DeleteFile(to);
   }
   return error;
+}
+
+void InstallJournal::ForgetLastCreated() {
+  // The journal on disk keeps its line: should this run not get to its end,
+  // a later start removes the folder only when empty, and deletes no file
+  // that the run found missing.
+  if (!records_.empty() && records_.back().change != Change::KeptAside) records_.pop_back();
 }
 
 void InstallJournal::DropLastCopy() {
@@ -134,30 +151,48 @@ bool InstallJournal::Covers(const std::string& path) const {
   });
 }
 
-void InstallJournal::RollBack() {
+bool InstallJournal::RollBack() {
   const bool removesFolders = std::any_of(records_.begin(), records_.end(),
                                           [](const Record& record) { return record.change == Change::CreatedFolder; });
   if (removesFolders && !startDirectory_.empty() && files_.GetCurrentDirectory() != startDirectory_)
     (void)files_.SetCurrentDirectory(startDirectory_);
-  for (auto it = records_.rbegin(); it != records_.rend(); ++it) Undo(*it);
+  bool complete = true;
+  for (auto it = records_.rbegin(); it != records_.rend(); ++it) complete = Undo(*it) && complete;
   records_.clear();
+  return complete;
 }
 
-void InstallJournal::Undo(const Record& record) {
+bool InstallJournal::Undo(const Record& record) {
   FileStatus status;
   switch (record.change) {
     case Change::CreatedFolder:
       (void)files_.RemoveDirectory(record.path);
-      break;
+      return true;
     case Change::CreatedFile:
-      if (QueryPresence(files_, record.path, status) == Presence::Present &&
-          !(status.attributes & win32::kAttributeDirectory))
-        (void)DeleteEvenIfReadOnly(files_, record.path, status);
-      break;
+      switch (QueryPresence(files_, record.path, status)) {
+        case Presence::Missing:
+          return true;
+        case Presence::Unknown:
+          return false;
+        case Presence::Present:
+          break;
+      }
+      return (status.attributes & win32::kAttributeDirectory) || DeleteEvenIfReadOnly(files_, record.path, status);
     case Change::KeptAside:
-      (void)PutBack(files_, record.keptPath, record.path);
-      break;
+      return PutKeptCopyBack(files_, record.keptPath, record.path);
   }
+  return false;
+}
+
+uint32_t InstallJournal::MarkCommitted() {
+  if (!disk_.Started()) return win32::kErrorSuccess;  // nothing was changed
+  return disk_.Append({JournalRecord::Kind::Committed, {}, {}, 0});
+}
+
+std::string InstallJournal::EndJournal() {
+  std::string path = disk_.Started() ? disk_.Path() : std::string();
+  disk_.Forget();
+  return path;
 }
 
 std::vector<std::string> InstallJournal::Commit() {
@@ -170,15 +205,4 @@ std::vector<std::string> InstallJournal::Commit() {
   }
   records_.clear();
   return undeleted;
-}
-
-void RestoreInterruptedCopies(FileSystem& files, const CodePage& page, const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    const std::string kept = KeptAsidePath(path);
-    FileStatus keptStatus;
-    if (QueryPresence(files, kept, keptStatus) != Presence::Present) continue;
-    // The copy's own name tells the letter case the original had.
-    const std::string original = WithStoredName(files, page, kept, kKeptAsideSuffix);
-    (void)PutBack(files, kept, original.empty() ? path : original);
-  }
 }

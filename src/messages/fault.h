@@ -44,6 +44,7 @@ enum class FaultKind : uint8_t {
   RegistryMissing,
   DiskFull,
   FolderNotChosen,  // the player chose to stop: nothing more to show
+  InterruptedRunNotUndone,  // subject: the file that could not be put back or deleted; systemError: why
 
   // After the run.
   LaunchFailed,  // subject: the program

@@ -93,6 +93,9 @@ void ShowStepMessage(Platform& platform, const Fault& fault) {
     case FaultKind::DiskFull:
       ShowMessageId(ui, msg::kDiskFull);
       return;
+    case FaultKind::InterruptedRunNotUndone:
+      ShowMessage(ui, FormatMessageId(ui, msg::kInterruptedRunNotUndone, fault.subject));
+      return;
     case FaultKind::LaunchFailed:
       ShowMessage(ui, FormatMessageId(ui, msg::kLaunchFailed, fault.subject));
       return;

@@ -31,6 +31,9 @@ class File {
   [[nodiscard]] virtual bool Length(uint64_t& length) = 0;
   // Ends the file at the current position.
   [[nodiscard]] virtual bool Truncate() = 0;
+  // Puts what was written so far on the disk itself, past the system's cache,
+  // so that it survives a power cut (FlushFileBuffers).
+  [[nodiscard]] virtual bool Flush() = 0;
   // Flushes and closes; false when buffered data could not be written.
   [[nodiscard]] virtual bool Close() = 0;
 };

@@ -53,8 +53,9 @@ void MakeShortcutForEntry(InstallerEngine& engine, const FileEntry& entry, const
       keptCopy = true;
     }
   }
+  // A new link is in the journal before the shell makes it.
+  if (!known && !keptCopy && engine.journal.NoteCreatedFile(linkPath) != win32::kErrorSuccess) return;
   if (CreateShortcut(engine.platform, linkPath, engine.installDir, path) == 1) {
-    if (!known && !keptCopy) engine.journal.NoteCreatedFile(linkPath);
     engine.installedItems.Append(linkPath, ItemOrigin::Shortcut);
   } else if (keptCopy) {
     engine.journal.DropLastCopy();  // the old link is untouched

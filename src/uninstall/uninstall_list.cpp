@@ -131,6 +131,8 @@ class ListRewrite {
   }
 
   StepFault WriteNewList() {
+    if (const uint32_t error = engine_.journal.NoteCreatedFile(newPath_))
+      return Fault::System(FaultKind::ListCreateFailed, error);
     std::unique_ptr<File> list = files_.Open(newPath_, OpenMode::CreateDenyWrite);
     if (!list) return Fault::System(FaultKind::ListCreateFailed, files_.LastError());
     newCreated_ = true;
@@ -147,9 +149,35 @@ class ListRewrite {
     return std::nullopt;
   }
 
+  // A copy of the old list is kept aside like any replaced file, so that a
+  // run killed after the list was replaced still gets its old list back at
+  // the next start. A copy, not a rename: the list stays in place until the
+  // new one takes its place in one step.
+  StepFault KeepOldList() {
+    FileStatus status;
+    switch (QueryPresence(files_, path_, status)) {
+      case Presence::Unknown:
+        return OpenFailure();
+      case Presence::Missing:
+        if (const uint32_t error = engine_.journal.NoteCreatedFile(path_))
+          return Fault::System(FaultKind::ListOpenFailed, error);
+        oldExists_ = false;
+        return std::nullopt;
+      case Presence::Present:
+        break;
+    }
+    // Only a run with a journal on disk can be taken back after this step.
+    if (engine_.journal.Durable() && !engine_.journal.Covers(path_)) {
+      if (const uint32_t error = engine_.journal.KeepAside(path_, status, InstallJournal::Keep::Copy))
+        return Fault::System(FaultKind::ListOpenFailed, error);
+    }
+    return std::nullopt;
+  }
+
   StepFault PutInPlace() {
     if (oldList_) (void)oldList_->Close();  // reading only: nothing to lose
     oldList_.reset();
+    if (auto failure = KeepOldList()) return failure;
     if (oldExists_ && (oldAttributes_ & win32::kAttributeReadOnly)) {
       // A read-only file cannot be replaced, not even in one step.
       if (!files_.SetAttributes(path_, oldAttributes_ & ~win32::kAttributeReadOnly)) return OpenFailure();

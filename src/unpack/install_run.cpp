@@ -13,37 +13,44 @@
 #include "unpack/chunk_pipeline.h"
 #include "engine/file_presence.h"
 #include "engine/installed_items_removal.h"
+#include "engine/run_journal.h"
 #include "unpack/output_file_preparation.h"
 
 namespace {
 
-// A kept copy that could not be deleted at once is usually held open for a
-// moment by another program (the shell reading the desktop, a virus scanner);
-// left behind, a later run would take it for the copy of a killed run.
-void DeleteLeftoverCopies(InstallerEngine& engine, std::vector<std::string> copies) {
-  for (int attempt = 0; attempt < 20 && !copies.empty(); ++attempt) {
-    engine.platform.system.Sleep(100);
-    std::erase_if(copies, [&](const std::string& copy) {
-      FileStatus status;
-      if (!engine.platform.files.GetStatus(copy, status)) return true;
-      return DeleteEvenIfReadOnly(engine.platform.files, copy, status);
-    });
-  }
-}
-
-// Rolls the run back on every way out except a committed success.
+// Rolls the run back on every way out except a committed success. The run's
+// journal goes into the install folder, where the next start of any
+// installer looks for it.
 class RunTransaction {
  public:
-  explicit RunTransaction(InstallerEngine& engine) : engine_(engine) { engine_.journal.Begin(); }
+  explicit RunTransaction(InstallerEngine& engine) : engine_(engine) {
+    engine_.journal.Begin(engine_.installDir.empty()
+                              ? std::string()
+                              : RunJournalPath(engine_.platform.codePage, engine_.installDir));
+  }
   ~RunTransaction() {
     if (!committed_) RemoveInstalledItems(engine_);
   }
   RunTransaction(const RunTransaction&) = delete;
   RunTransaction& operator=(const RunTransaction&) = delete;
 
-  void Commit() {
-    DeleteLeftoverCopies(engine_, engine_.journal.Commit());
+  // The commit is the one record that says so; the kept copies are
+  // leftovers from then on. A copy held open by another program (the shell
+  // reading the desktop, a virus scanner) for longer than the retries keeps
+  // the journal, so that a later start deletes it; it is never put back.
+  [[nodiscard]] StepFault Commit() {
+    if (const uint32_t error = engine_.journal.MarkCommitted())
+      return Fault::System(FaultKind::ListOpenFailed, error);
     committed_ = true;
+    Platform& platform = engine_.platform;
+    std::vector<std::string> copies = engine_.journal.Commit();
+    if (!copies.empty()) copies = DeleteWithRetries(platform, std::move(copies));
+    const std::string journal = engine_.journal.EndJournal();
+    if (copies.empty() && !journal.empty()) {
+      FileStatus status;
+      if (!DeleteEvenIfReadOnly(platform.files, journal, status)) (void)DeleteWithRetries(platform, {journal});
+    }
+    return std::nullopt;
   }
 
  private:
@@ -178,46 +185,6 @@ StepFault InstallEntry(InstallerEngine& engine, const FileEntry& entry, ChunkPip
   return entry.size != 0 ? WriteEntry(engine, entry, path, pipeline) : KeepEntry(engine, entry, path);
 }
 
-// Every path whose file the run may keep aside, for restoring the copies a
-// killed run left behind.
-std::vector<std::string> PathsTheRunMayReplace(InstallerEngine& engine) {
-  std::vector<std::string> paths;
-  for (const FileEntry& entry : engine.entries) {
-    if (entry.flags & ENTRY_SKIP_DATA) continue;
-    paths.push_back(engine.installDir + entry.name);
-    if ((entry.flags & ENTRY_MAKE_SHORTCUT) && !entry.shortcutName.empty())
-      paths.push_back(DesktopShortcutPath(engine.platform, entry.shortcutName));
-  }
-  for (const ActionPair& action : engine.header.actions)
-    if (action.keyword == format::kDeleteShortcutKeyword) paths.push_back(DesktopShortcutPath(engine.platform, action.argument));
-  return paths;
-}
-
-// What a killed run left behind: its kept copies go back in place. A new list
-// it never got to put in place is dropped while the old list is there; where
-// replacing takes two steps (the Windows 95 family deletes the old list
-// first) and the run died between them, the new list is complete and is put
-// in place.
-void CleanUpAfterKilledRun(InstallerEngine& engine) {
-  FileSystem& files = engine.platform.files;
-  RestoreInterruptedCopies(files, engine.platform.codePage, PathsTheRunMayReplace(engine));
-  const std::string& list = engine.uninstallInfoPath;
-  if (list.empty()) return;
-  const std::string newList = list + std::string(kNewListSuffix);
-  FileStatus newStatus, listStatus;
-  if (QueryPresence(files, newList, newStatus) != Presence::Present) return;
-  switch (QueryPresence(files, list, listStatus)) {
-    case Presence::Present:
-      (void)DeleteEvenIfReadOnly(files, newList, newStatus);
-      break;
-    case Presence::Missing:
-      (void)files.MoveFile(newList, list, false);
-      break;
-    case Presence::Unknown:
-      break;
-  }
-}
-
 // The run's work between its start and its commit: every entry in table
 // order with the pause after each, then the header actions and the list.
 StepFault InstallEntries(InstallerEngine& engine) {
@@ -262,14 +229,11 @@ int RunInstall(InstallerEngine& engine) {
   for (const FileEntry& entry : engine.entries) engine.progressTotal += static_cast<uint32_t>(entry.chunks.size());
   if (engine.dataStart == 0 || !engine.packageFile) return 0;
 
-  CleanUpAfterKilledRun(engine);
   engine.knownFolders.clear();
   RunTransaction transaction(engine);
-  const StepFault fault = InstallEntries(engine);
-  if (!fault) {
-    transaction.Commit();
-    return 1;
-  }
+  StepFault fault = InstallEntries(engine);
+  if (!fault) fault = transaction.Commit();
+  if (!fault) return 1;
   FailRun(engine, *fault);
   return 0;
 }

@@ -96,11 +96,15 @@ StepFault CreateMissingFolders(InstallerEngine& engine, const std::string& folde
     std::string level = folder.substr(0, end);
     if (engine.knownFolders.count(level)) continue;
     if (!files.FindFirst(level + ".")) {
-      if (!files.CreateDirectory(level)) return Fail(files.LastError());
+      if (const uint32_t error = engine.journal.NoteCreatedFolder(level)) return Fail(error);
+      if (!files.CreateDirectory(level)) {
+        const uint32_t error = files.LastError();
+        engine.journal.ForgetLastCreated();
+        return Fail(error);
+      }
       // The full path, so that the list and the removal name this folder
       // whatever the current directory is.
       engine.installedItems.Add(level, ItemOrigin::CreatedFolder);
-      engine.journal.NoteCreatedFolder(level);
     }
     engine.knownFolders.insert(std::move(level));
   }
@@ -122,13 +126,17 @@ StepFault OpenOutputFile(InstallerEngine& engine, const FileEntry& entry) {
   Room room;
   room.openPath = path;
   if (StepFault fault = MakeRoomForOutput(engine, path, room)) return fault;
+  const bool noted = !engine.journal.Covers(path);
+  if (noted) {
+    if (const uint32_t error = engine.journal.NoteCreatedFile(path)) return Fail(error);
+  }
   std::unique_ptr<File> output = files.Open(room.openPath, OpenMode::CreateExclusive);
   if (!output) {
     const uint32_t error = files.LastError();
+    if (noted) engine.journal.ForgetLastCreated();
     GiveRoomBack(engine, room);
     return Fail(error);
   }
-  if (!engine.journal.Covers(path)) engine.journal.NoteCreatedFile(path);
   engine.outputFile = std::move(output);
   engine.outputPath = room.openPath;
   return std::nullopt;

@@ -38,6 +38,9 @@ Access AccessOf(OpenMode mode) {
   return {};
 }
 
+constexpr uint32_t kErrorGenFailure = 31;  // what every call of a dead process gets
+[[noreturn]] void SetupError(const std::string& what, const std::string& path);
+
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 }  // namespace
@@ -45,7 +48,8 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 const char* FsOpName(FsOp op) {
   static constexpr std::array<const char*, kFsOpCount> names = {
       "open",   "read",           "write",  "seek", "position",   "length",     "truncate",   "close",
-      "status", "set-attributes", "delete", "move", "create-dir", "remove-dir", "find-first", "set-current-dir"};
+      "status", "set-attributes", "delete", "move", "create-dir", "remove-dir", "find-first", "set-current-dir",
+      "flush"};
   return names[static_cast<int>(op)];
 }
 
@@ -105,9 +109,51 @@ struct FakeFileSystem::State {
   };
   std::vector<Fault> faults;
   int64_t clock = 0;
+  uint64_t steps = 0;
+  uint64_t killAt = 0;  // 0: never
+  bool dead = false;
+  bool logging = false;
+  std::vector<std::string> stepLog;
 
-  // Counts a call; true (with lastError set) when the call must fail.
-  bool Injected(FsOp op) {
+  // A step of the process; false once it is dead. what and about are joined
+  // into the log only when a log is kept.
+  bool Step(std::string_view what, std::string_view about, const Node* node) {
+    if (dead) return false;
+    ++steps;
+    if (killAt != 0 && steps >= killAt) {
+      dead = true;
+      return false;
+    }
+    if (logging) {
+      std::string line(what);
+      if (node) line += " " + NodeDisplay(node);
+      if (!about.empty()) line += " " + std::string(about);
+      stepLog.push_back(std::move(line));
+    }
+    return true;
+  }
+
+  std::string uncounted;  // folded display path of a file left out of counts and faults
+
+  bool IsUncounted(std::string_view path, const Node* node) {
+    if (uncounted.empty()) return false;
+    if (node) return Fold(NodeDisplay(node)) == uncounted;
+    const uint32_t error = lastError;
+    ResolvedPath resolved;
+    const bool same = Resolve(path, resolved) && Fold(Display(resolved, false)) == uncounted;
+    lastError = error;
+    return same;
+  }
+
+  // Counts a call; true (with lastError set) when the call must fail, also
+  // every call of a dead process. path (or the open file's node) is what the
+  // call is about; extra only joins the log.
+  bool Injected(FsOp op, std::string_view path = {}, const Node* node = nullptr, std::string_view extra = {}) {
+    if (!Step(FsOpName(op), extra.empty() ? path : extra, node)) {
+      lastError = kErrorGenFailure;
+      return true;
+    }
+    if (IsUncounted(path, node)) return false;
     const uint32_t n = ++counts[static_cast<int>(op)];
     for (const Fault& f : faults) {
       if (f.op == op && (n == f.nth || (f.sticky && n > f.nth))) {
@@ -372,9 +418,12 @@ class FakeFile : public File {
     return true;
   }
 
+  // The fake has no cache: what was written is on its disk already.
+  bool Flush() override { return Usable(FsOp::Flush); }
+
   bool Close() override {
     if (!open_) return state_->Fail(win32::kErrorInvalidHandle);
-    const bool failed = handle_.counted && state_->Injected(FsOp::Close);
+    const bool failed = handle_.counted && state_->Injected(FsOp::Close, {}, node_);
     Release();  // a failed close still gives the handle back
     return !failed;
   }
@@ -383,7 +432,7 @@ class FakeFile : public File {
   // Counts the call; false when the handle is closed or the call is to fail.
   bool Usable(FsOp op) {
     if (!open_) return state_->Fail(win32::kErrorInvalidHandle);
-    return !(handle_.counted && state_->Injected(op));
+    return !(handle_.counted && state_->Injected(op, {}, node_));
   }
   void Release() {
     if (!open_) return;
@@ -402,7 +451,7 @@ class FakeFile : public File {
 std::unique_ptr<File> OpenNode(const std::shared_ptr<FakeFileSystem::State>& state, const std::string& path,
                                OpenMode mode, bool counted) {
   FakeFileSystem::State& s = *state;
-  if (counted && s.Injected(FsOp::Open)) return nullptr;
+  if (counted && s.Injected(FsOp::Open, path)) return nullptr;
   ResolvedPath resolved;
   if (!s.Resolve(path, resolved)) return nullptr;
   const Access access = AccessOf(mode);
@@ -441,9 +490,39 @@ std::unique_ptr<File> FakeFileSystem::OpenAsOtherProcess(const std::string& path
   return OpenNode(state_, path, mode, false);
 }
 
+void FakeFileSystem::KillBeforeStep(uint64_t nth) {
+  State& s = *state_;
+  s.steps = 0;
+  s.killAt = nth;
+  s.dead = false;
+  s.logging = true;
+  s.stepLog.clear();
+}
+
+void FakeFileSystem::LeaveUncounted(const std::string& path) {
+  ResolvedPath resolved;
+  if (!state_->Resolve(path, resolved)) SetupError("bad path", path);
+  state_->uncounted = state_->Fold(State::Display(resolved, false));
+}
+
+void FakeFileSystem::CountEveryFile() { state_->uncounted.clear(); }
+
+bool FakeFileSystem::Killed() const { return state_->dead; }
+
+void FakeFileSystem::Revive() {
+  state_->dead = false;
+  state_->killAt = 0;
+}
+
+uint64_t FakeFileSystem::StepCount() const { return state_->steps; }
+
+const std::vector<std::string>& FakeFileSystem::StepLog() const { return state_->stepLog; }
+
+bool FakeFileSystem::TakeStep(const std::string& what) { return state_->Step(what, {}, nullptr); }
+
 bool FakeFileSystem::GetStatus(const std::string& path, FileStatus& status) {
   State& s = *state_;
-  if (s.Injected(FsOp::Status)) return false;
+  if (s.Injected(FsOp::Status, path)) return false;
   const Node* node = s.Lookup(path);
   if (!node) return false;
   status.attributes = node->ReportedAttributes();
@@ -454,7 +533,7 @@ bool FakeFileSystem::GetStatus(const std::string& path, FileStatus& status) {
 
 bool FakeFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
   State& s = *state_;
-  if (s.Injected(FsOp::SetAttributes)) return false;
+  if (s.Injected(FsOp::SetAttributes, path)) return false;
   Node* node = s.Lookup(path);
   if (!node) return false;
   node->attributes = attributes & ~(win32::kAttributeDirectory | win32::kAttributeNormal);
@@ -463,7 +542,7 @@ bool FakeFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
 
 bool FakeFileSystem::DeleteFile(const std::string& path) {
   State& s = *state_;
-  if (s.Injected(FsOp::Delete)) return false;
+  if (s.Injected(FsOp::Delete, path)) return false;
   Node* node = s.Lookup(path);
   if (!node) return false;
   if (node->folder || (node->attributes & win32::kAttributeReadOnly)) return s.Fail(win32::kErrorAccessDenied);
@@ -474,7 +553,7 @@ bool FakeFileSystem::DeleteFile(const std::string& path) {
 
 bool FakeFileSystem::MoveFile(const std::string& from, const std::string& to, bool replaceExisting) {
   State& s = *state_;
-  if (s.Injected(FsOp::Move)) return false;
+  if (s.Injected(FsOp::Move, from, nullptr, from + " -> " + to)) return false;
   ResolvedPath source, target;
   if (!s.Resolve(from, source) || !s.Resolve(to, target)) return false;
   Node* node = s.Find(source);
@@ -511,7 +590,7 @@ bool FakeFileSystem::MoveFile(const std::string& from, const std::string& to, bo
 
 bool FakeFileSystem::CreateDirectory(const std::string& path) {
   State& s = *state_;
-  if (s.Injected(FsOp::CreateDir)) return false;
+  if (s.Injected(FsOp::CreateDir, path)) return false;
   ResolvedPath resolved;
   if (!s.Resolve(path, resolved)) return false;
   if (State::Display(resolved, false).size() >= kMaxFolderPath) return s.Fail(win32::kErrorFilenameExcedRange);
@@ -526,7 +605,7 @@ bool FakeFileSystem::CreateDirectory(const std::string& path) {
 
 bool FakeFileSystem::RemoveDirectory(const std::string& path) {
   State& s = *state_;
-  if (s.Injected(FsOp::RemoveDir)) return false;
+  if (s.Injected(FsOp::RemoveDir, path)) return false;
   Node* node = s.Lookup(path);
   if (!node) return false;
   if (!node->folder) return s.Fail(win32::kErrorDirectory);
@@ -554,7 +633,7 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
 
 bool FakeFileSystem::FindFirst(const std::string& pattern) {
   State& s = *state_;
-  if (s.Injected(FsOp::FindFirst)) return false;
+  if (s.Injected(FsOp::FindFirst, pattern)) return false;
   // Split off the last component, double-byte aware.
   std::size_t cut = std::string::npos;
   std::size_t start = (pattern.size() >= 2 && pattern[1] == ':' && IsLetter(pattern[0])) ? 2 : 0;
@@ -592,7 +671,7 @@ std::string FakeFileSystem::GetCurrentDirectory() {
 
 bool FakeFileSystem::SetCurrentDirectory(const std::string& path) {
   State& s = *state_;
-  if (s.Injected(FsOp::SetCurrentDir)) return false;
+  if (s.Injected(FsOp::SetCurrentDir, path)) return false;
   ResolvedPath resolved;
   if (!s.Resolve(path, resolved)) return false;
   const Node* node = s.Find(resolved);
@@ -618,7 +697,7 @@ void FakeFileSystem::SetCapacity(char letter, uint64_t bytes) { state_->capacity
 uint64_t FakeFileSystem::UsedBytes(char letter) const { return state_->UsedOnDrive(Upper(letter)); }
 
 namespace {
-[[noreturn]] void SetupError(const std::string& what, const std::string& path) {
+void SetupError(const std::string& what, const std::string& path) {
   throw std::invalid_argument("fake file system: " + what + ": " + path);
 }
 }  // namespace

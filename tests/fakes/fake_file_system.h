@@ -1,8 +1,9 @@
 // An in-memory FileSystem with the Windows rules the installer meets: drive
 // letters, case-insensitive names, '\\' and '/', relative paths against one
 // current directory, "." and "..", read-only files, folders, sharing modes,
-// optional drive capacity, and fault injection (the Nth call of an operation
-// fails with a chosen Win32 error) with a count of every call.
+// optional drive capacity, fault injection (the Nth call of an operation
+// fails with a chosen Win32 error) with a count of every call, and process
+// death (the process stops before its Nth operation of any kind).
 //
 //   FakeFileSystem fs;                           // drive C: only, current C:\ .
 //   fs.PutFile("C:\\Game\\a.txt", "old", win32::kAttributeReadOnly);
@@ -48,8 +49,9 @@ enum class FsOp {
   RemoveDir,
   FindFirst,
   SetCurrentDir,
+  Flush,
 };
-inline constexpr int kFsOpCount = static_cast<int>(FsOp::SetCurrentDir) + 1;
+inline constexpr int kFsOpCount = static_cast<int>(FsOp::Flush) + 1;
 const char* FsOpName(FsOp op);
 
 // One file or folder of a snapshot.
@@ -121,6 +123,27 @@ class FakeFileSystem : public FileSystem {
   void ClearFaults();
   uint32_t CallCount(FsOp op) const;
   void ResetCallCounts();
+  // Calls about the file at path (by path or through its open handles) are
+  // neither counted nor failed by injection, so that tests of other files'
+  // calls are not shifted by it; they still are steps (below).
+  void LeaveUncounted(const std::string& path);
+  void CountEveryFile();
+
+  // Process death: the process stops dead before its nth step (1-based,
+  // counted since the last KillBeforeStep): every counted operation, and every
+  // shortcut the shell saves for it, is a step. From then on nothing of the
+  // process reaches the disk: each call fails without effect (the code may run
+  // on, as the dead process's cleanup that never happens) until Revive, which
+  // stands for the next process. Steps are logged (operation and path) for
+  // tables of what was killed where.
+  void KillBeforeStep(uint64_t nth);
+  bool Killed() const;
+  void Revive();
+  uint64_t StepCount() const;
+  const std::vector<std::string>& StepLog() const;
+  // A step of the process that is no file-system call (the shell saving a
+  // shortcut): false, after logging it, when the process is dead by then.
+  bool TakeStep(const std::string& what);
 
   struct State;
   struct Node;

@@ -28,6 +28,8 @@ ShortcutResult FakeShell::CreateShortcut(const std::string& linkPath, const std:
   ShortcutResult result;
   result.workingFolderFailed = workingFolderFails;
   if (saveFails) return result;
+  // Saving is a step of the installer's process: a dead one saves nothing.
+  if (!files_.TakeStep("shell-save " + linkPath)) return result;
   auto file = files_.OpenAsOtherProcess(linkPath, OpenMode::CreateExclusive);
   if (!file) return result;
   const std::string bytes = ShortcutBytes(targetPath, workingFolderFails ? std::string() : workingFolder);

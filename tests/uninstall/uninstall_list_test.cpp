@@ -126,7 +126,7 @@ TEST(UninstallList, FailedRewriteLeavesTheOldListAndRemovesTheRunsFiles) {
     // A file this run wrote, which the failure must take away again.
     std::unique_ptr<File> written = f.fake.files.Open("D:\\App\\new.txt", OpenMode::CreateExclusive);
     written.reset();
-    f.engine.journal.NoteCreatedFile("D:\\App\\new.txt");
+    ASSERT_EQ(f.engine.journal.NoteCreatedFile("D:\\App\\new.txt"), 0u);
     f.Record({"D:\\App\\new.txt"});
     FsSnapshot before = f.fake.files.Snapshot();
     before.erase("D:\\App\\new.txt");

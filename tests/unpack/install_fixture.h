@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/installer_engine.h"
+#include "engine/run_journal.h"
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
 #include "fakes/recording_progress.h"
@@ -35,6 +36,10 @@ struct InstallFixture {
     engine.installDir = installDir;
     engine.uninstallInfoPath = listPath;
     engine.progressDialog = &progress;
+    // The run's journal has calls of its own; tests that fail the Nth write
+    // or open mean the run's files, and those of the journal are arranged
+    // where they are meant (CountEveryFile).
+    fake.files.LeaveUncounted(RunJournalPath(fake.codePage, installDir));
     fake.files.ResetCallCounts();
   }
 

@@ -296,8 +296,9 @@ TEST(InstallRun, UnknownPresenceOfATargetFileIsNotTakenForAbsence) {
   InstallFixture f;
   f.Load(std::move(PackageBuilder().Entry("Save.dat")));
   f.fake.files.PutFile("C:\\Game\\Save.dat", "player data");
-  // After the two checks for what a killed run may have left.
-  f.fake.files.FailCall(FsOp::Status, 3, win32::kErrorAccessDenied);
+  // The first question the run asks (what a killed run left is the start-up's
+  // business now, no longer the run's).
+  f.fake.files.FailCall(FsOp::Status, 1, win32::kErrorAccessDenied);
   EXPECT_EQ(RunInstall(f.engine), 0);
   EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Save.dat"), "player data");
   EXPECT_EQ(f.fake.ui.Texts(), (std::vector<std::string>{f.SystemText(win32::kErrorAccessDenied),

@@ -1,7 +1,8 @@
 // The install run as one transaction: a failure at any single file-system
 // operation leaves the target and the desktop exactly as before, with the
 // run's messages; replaced files come back byte for byte with their
-// attributes; copies left by a killed run are put back by the next run.
+// attributes; a marked copy is never taken for anything but what it is (a
+// killed run's copies are the start-up's business: tests/app/recovery_test).
 #include <map>
 #include <set>
 
@@ -36,6 +37,7 @@ struct FullScenario : InstallFixture {
                        .Entry("Save.dat")
                        .File("Tools\\t.exe", "tool", 2)
                        .Shortcut("Tool")));
+    fake.files.CountEveryFile();  // the run's journal fails too
   }
 };
 
@@ -142,48 +144,6 @@ TEST(InstallTransaction, ReplacedFileThatCannotBeRenamedIsCopiedAndRestored) {
   }
 }
 
-TEST(InstallTransaction, CopiesLeftByAKilledRunAreRestoredByTheNextRun) {
-  for (const bool runFails : {false, true}) {
-    SCOPED_TRACE(runFails ? "next run fails" : "next run succeeds");
-    InstallFixture f;
-    // The killed run had kept the original aside, half-written the new file,
-    // written part of a new list and deleted an obsolete shortcut.
-    f.fake.files.PutFile("C:\\Game\\Readme.txt.~install-interrupted", "original", win32::kAttributeReadOnly);
-    f.fake.files.PutFile("C:\\Game\\Readme.txt", "half wr");
-    f.fake.files.PutFile("C:\\Game\\vudoda.dat", "C:\\Game\\Main.exe\r\n");
-    f.fake.files.PutFile("C:\\Game\\vudoda.dat.~install-interrupted-new", "C:\\Ga");
-    f.fake.files.PutFile("C:\\Desktop\\Old.lnk.~install-interrupted", "old shortcut");
-    f.Load(std::move(PackageBuilder().Action("A_SCUT_DEL", "Old").File("Readme.txt", "new").File("b.txt", "b")));
-    if (runFails) f.fake.files.PutFolder("C:\\Game\\b.txt");
-    EXPECT_EQ(RunInstall(f.engine), runFails ? 0 : 1);
-    EXPECT_FALSE(f.fake.files.FileExists("C:\\Game\\vudoda.dat.~install-interrupted-new"));
-    EXPECT_FALSE(f.fake.files.FileExists("C:\\Game\\Readme.txt.~install-interrupted"));
-    EXPECT_FALSE(f.fake.files.FileExists("C:\\Desktop\\Old.lnk.~install-interrupted"));
-    if (runFails) {
-      EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Readme.txt"), "original");
-      EXPECT_EQ(f.fake.files.Attributes("C:\\Game\\Readme.txt"), win32::kAttributeReadOnly);
-      EXPECT_EQ(f.fake.files.ReadFile("C:\\Desktop\\Old.lnk"), "old shortcut");
-      EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"), "C:\\Game\\Main.exe\r\n");
-    } else {
-      EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\Readme.txt"), "new");
-      EXPECT_FALSE(f.fake.files.FileExists("C:\\Desktop\\Old.lnk"));
-    }
-  }
-}
-
-TEST(InstallTransaction, NewListLeftWithoutTheOldOneIsPutInPlace) {
-  // Killed between deleting the old list and renaming the new one, as a
-  // two-step replace on the Windows 95 family can be.
-  InstallFixture f;
-  f.fake.files.PutFile("C:\\Game\\vudoda.dat.~install-interrupted-new", "C:\\Game\\Main.exe\r\n", win32::kAttributeReadOnly);
-  f.Load(std::move(PackageBuilder().File("a.txt", "a").File("b.txt", "b")));
-  f.fake.files.PutFolder("C:\\Game\\b.txt");
-  EXPECT_EQ(RunInstall(f.engine), 0);
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"), "C:\\Game\\Main.exe\r\n");
-  EXPECT_EQ(f.fake.files.Attributes("C:\\Game\\vudoda.dat"), win32::kAttributeReadOnly);
-  EXPECT_FALSE(f.fake.files.FileExists("C:\\Game\\vudoda.dat.~install-interrupted-new"));
-}
-
 TEST(InstallTransaction, ReplacedFileKeepsTheLetterCaseOfItsName) {
   for (const bool runFails : {false, true}) {
     SCOPED_TRACE(runFails ? "run fails" : "run succeeds");
@@ -198,14 +158,6 @@ TEST(InstallTransaction, ReplacedFileKeepsTheLetterCaseOfItsName) {
     }
     EXPECT_EQ(f.fake.files.StoredName("C:\\Game\\readme.txt"), "README.TXT");
   }
-  // A killed run's copy goes back under the original's spelling too.
-  InstallFixture f;
-  f.fake.files.PutFile("C:\\Game\\README.TXT.~install-interrupted", "original");
-  f.Load(std::move(PackageBuilder().File("Readme.txt", "new").File("b.txt", "b")));
-  f.fake.files.PutFolder("C:\\Game\\b.txt");
-  EXPECT_EQ(RunInstall(f.engine), 0);
-  EXPECT_EQ(f.fake.files.StoredName("C:\\Game\\readme.txt"), "README.TXT");
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\readme.txt"), "original");
 }
 
 TEST(InstallTransaction, AnEarlierCopyUnderTheMarkedNameIsNeverOverwritten) {

@@ -26,6 +26,7 @@ class NativeFile final : public File {
   [[nodiscard]] bool Position(uint64_t& position) override;
   [[nodiscard]] bool Length(uint64_t& length) override;
   [[nodiscard]] bool Truncate() override;  // always false
+  [[nodiscard]] bool Flush() override { return true; }  // reading only: nothing to put on the disk
   [[nodiscard]] bool Close() override;
 
  private:

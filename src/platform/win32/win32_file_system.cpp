@@ -117,6 +117,8 @@ class Win32File final : public File {
 
   bool Truncate() override { return ::SetEndOfFile(handle_.get()) != FALSE; }
 
+  bool Flush() override { return ::FlushFileBuffers(handle_.get()) != FALSE; }
+
   bool Close() override {
     if (!handle_) return true;
     return ::CloseHandle(handle_.release()) != FALSE;
