@@ -260,9 +260,18 @@ uint32_t RunJournalFile::Append(const JournalRecord& record) {
   }
   if (!file_) return win32::kErrorInvalidHandle;  // closed after a failed write: the run must stop
   text += EncodeJournalLine(record);
-  // One write and one flush per record: the record is on the disk before the
-  // change it announces is begun.
-  if (!file_->Write(text.data(), static_cast<uint32_t>(text.size())) || !file_->Flush()) {
+  // Every record is written before its change is made, so it outlives a killed
+  // process. It is also flushed, with every record before it, when the change
+  // destroys something (an original renamed away, about to be replaced, or
+  // the commit after which kept originals are deleted): only then could a
+  // power cut lose what recovery needs. A new file or folder whose record a
+  // power cut lost is at worst left over; flushing each of them would cost a
+  // game's thousands of new files a disk flush apiece.
+  const bool beforeDestructiveStep = record.kind == JournalRecord::Kind::MovedAside ||
+                                     record.kind == JournalRecord::Kind::CopiedAside ||
+                                     record.kind == JournalRecord::Kind::Committed;
+  if (!file_->Write(text.data(), static_cast<uint32_t>(text.size())) ||
+      (beforeDestructiveStep && !file_->Flush())) {
     const uint32_t error = files_.LastError();
     file_.reset();  // what follows a torn line would never be read
     return error == win32::kErrorSuccess ? win32::kErrorWriteFault : error;
@@ -271,7 +280,7 @@ uint32_t RunJournalFile::Append(const JournalRecord& record) {
 }
 
 void RunJournalFile::Close() {
-  if (file_) (void)file_->Close();  // every record was flushed when written
+  if (file_) (void)file_->Close();
   file_.reset();
 }
 

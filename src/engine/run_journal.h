@@ -1,7 +1,7 @@
 // The run's journal on disk: what an install run is about to change, written
-// and flushed before each change, so that a later process can take back a run
-// that was killed or lost its power half-way, and finish the clean-up of one
-// that committed.
+// before each change and flushed before each one that destroys something, so
+// that a later process can take back a run that was killed or lost its power
+// half-way, and finish the clean-up of one that committed.
 //
 // It lives in the install folder as "~install-run.journal" while a run is
 // under way or its clean-up unfinished. It is text in the system's code page,
@@ -71,8 +71,8 @@ class RunJournalFile {
 
   // Where the next run's journal goes; nothing is written yet.
   void Begin(std::string path);
-  // Writes the record and puts it on the disk; 0, or the system's error, in
-  // which case the change must not be made.
+  // Writes the record, and puts it on the disk when its change destroys
+  // something; 0, or the system's error, in which case the change must not be made.
   [[nodiscard]] uint32_t Append(const JournalRecord& record);
   // True once the file exists.
   bool Started() const { return started_; }
