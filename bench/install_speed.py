@@ -59,7 +59,9 @@ class Payload:
         self.files = files
         self.tree = tree
         self.bytes = sum(source.stat().st_size for _, source in files)
-        self.folders = len({name.rsplit("/", 1)[0] for name, _ in files if "/" in name})
+        # Every folder an install creates, those holding only folders included.
+        self.folders = len({"/".join(name.split("/")[:depth]) for name, _ in files
+                            for depth in range(1, name.count("/") + 1)})
 
     def signature(self):
         return f"{len(self.files)} files, {self.bytes} bytes"
@@ -296,8 +298,9 @@ NSIS_COMPRESSORS = {"nsis-zlib": "zlib", "nsis-lzma": "lzma", "nsis-solid-lzma":
 
 class Nsis:
     """An NSIS installer made by makensis, installed silently (/S, /D= for the
-    folder): the run's wall time less Wine's start of a program. Built once per
-    payload and kept in out/bench/nsis while the payload stays the same."""
+    folder): the run's wall time less that of an NSIS installer of one small
+    file (the start of a program under Wine and of NSIS). Built once per payload
+    and kept in out/bench/nsis while the payload and the script stay the same."""
 
     def __init__(self, key, title):
         self.key, self.title = key, title
@@ -333,12 +336,12 @@ class Nsis:
         folder = session.drive_c(target)
         subprocess.run(["rm", "-rf", str(folder)], check=True)
         seconds = wine_seconds(session, windows_path(self.image[payload.key]), "/S", f"/D={target}")
-        return Result(seconds - session.start_s, folder)
+        return Result(seconds - session.start_costs["nsis"], folder)
 
 
 class WineCopy:
     """Wine's own copy of the source: `cmd /c copy` of one file, `xcopy` of a
-    tree; wall time less Wine's start of a program."""
+    tree; wall time less that of the same command on one small file."""
     key, title = "copy", "Wine copy"
 
     def build(self, session, scenario, payload):
@@ -354,7 +357,27 @@ class WineCopy:
             (folder / entry).parent.mkdir(parents=True, exist_ok=True)
             command = ["cmd", "/c", "copy", "/b", windows_path(source), f"{target}\\{entry.replace('/', chr(92))}"]
         seconds = wine_seconds(session, *command)
-        return Result(seconds - session.start_s, folder)
+        return Result(seconds - session.start_costs["xcopy" if payload.tree is not None else "copy"], folder)
+
+
+def start_costs(session, tiny_nsis, small):
+    """What the NSIS runs and the copies cost without their payload: each
+    command on one small file, best of three."""
+    tiny_tree = small.parent / "small-tree"
+    tiny_tree.mkdir(exist_ok=True)
+    shutil.copyfile(small, tiny_tree / small.name)
+    target = f"{OTHERS_DIR}\\small"
+    commands = {"nsis": [windows_path(tiny_nsis), "/S", f"/D={target}"],
+                "copy": ["cmd", "/c", "copy", "/b", windows_path(small), f"{target}\\{small.name}"],
+                "xcopy": ["xcopy", windows_path(tiny_tree), target, "/E", "/I", "/Q", "/Y"]}
+    costs = {}
+    for name, command in commands.items():
+        times = []
+        for _ in range(3):
+            fresh_folder(session.drive_c(target))
+            times.append(wine_seconds(session, *command))
+        costs[name] = min(times)
+    return costs
 
 
 CANDIDATES = [Ours("packed", "ours packed", "normal"), Ours("stored", "ours stored", "store"),
@@ -407,11 +430,12 @@ def main():
         small_program = Ours("small", "one small file", "normal")
         small_payload = Payload("small", "one small file", [("small.txt", small)])
         small_program.build(session, scenario, small_payload)
+        tiny_nsis, _ = Nsis("nsis-zlib", "NSIS zlib").build(session, scenario, small_payload)
 
         for round_number in range(rounds):
-            # Wine's start of a program, taken off the times of the runs that include it.
-            session.start_s = min(wine_seconds(session, "cmd", "/c", "rem") for _ in range(3))
-            line = [f"round {round_number + 1}: Wine start {session.start_s:.2f} s"]
+            session.start_costs = start_costs(session, tiny_nsis, small)
+            line = [f"round {round_number + 1}: one small file: " +
+                    ", ".join(f"{name} {seconds:.2f} s" for name, seconds in session.start_costs.items())]
             result = small_program.run(session, scenario, small_payload, f"r{round_number}")
             peaks["small"] = max(peaks.get("small", 0), result.peak_kib)
             best["small"] = min(best.get("small", 1e9), result.seconds)
@@ -442,7 +466,7 @@ def main():
             cells[-1] += " (xcopy)"
         print(f"| {payload.label} | " + " | ".join(cells) + " |")
     print("(x): that candidate's time over ours packed. Ours: click to the final message, no pause after each "
-          "file; NSIS and copy: the run less Wine's start of a program.")
+          "file; NSIS and copy: the run less that of the same command on one small file.")
     print(f"every install identical to its source, byte for byte: {'yes' if not wrong else 'NO'}")
     for line in wrong:
         print(f"  {line}")
