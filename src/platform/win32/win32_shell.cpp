@@ -92,10 +92,13 @@ ShortcutResult Win32Shell::CreateShortcut(const std::string& linkPath, const std
   // interface, and both before COM is uninitialised.
   ComPtr<IPersistFile> persistFile;
   ComPtr<IShellLinkA> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put_void()))) {
+  // The identifiers through __uuidof, constants in this object: the import
+  // library that exports them as data brings 40 KB of other identifiers along.
+  if (FAILED(::CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
+                                link.put_void()))) {
     return result;
   }
-  if (FAILED(link->QueryInterface(IID_IPersistFile, persistFile.put_void()))) return result;
+  if (FAILED(link->QueryInterface(__uuidof(IPersistFile), persistFile.put_void()))) return result;
   if (FAILED(link->SetPath(targetPath.c_str()))) return result;
   result.workingFolderFailed = FAILED(link->SetWorkingDirectory(workingFolder.c_str()));
 
