@@ -87,17 +87,25 @@ CorpusPart Collect(const Kind& kind) {
 
 std::vector<CorpusPart> CollectCorpus() {
   const std::vector<Kind> kinds = {
-      {"text", {"/usr/share/doc", "/usr/share/common-licenses", "/usr/include"}, 7u << 20,
+      {"text",
+       {"/usr/share/doc", "/usr/share/common-licenses", "/usr/include"},
+       7u << 20,
        [](const fs::path& path, const std::vector<uint8_t>& bytes) {
          return !EndsWith(path.string(), ".gz") && LooksLikeText(bytes);
        }},
-      {"programs", {"/usr/bin", "/usr/sbin"}, 6u << 20,
+      {"programs",
+       {"/usr/bin", "/usr/sbin"},
+       6u << 20,
        [](const fs::path&, const std::vector<uint8_t>& bytes) { return IsElf(bytes); }},
-      {"libraries", {"/usr/lib/x86_64-linux-gnu", "/usr/lib"}, 6u << 20,
+      {"libraries",
+       {"/usr/lib/x86_64-linux-gnu", "/usr/lib"},
+       6u << 20,
        [](const fs::path& path, const std::vector<uint8_t>& bytes) {
          return path.string().find(".so") != std::string::npos && IsElf(bytes);
        }},
-      {"images", {"/usr/share"}, 4u << 20,
+      {"images",
+       {"/usr/share"},
+       4u << 20,
        [](const fs::path& path, const std::vector<uint8_t>& bytes) {
          return EndsWith(path.string(), ".png") && StartsWith(bytes, {0x89, 'P', 'N', 'G'});
        }},

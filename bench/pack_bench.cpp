@@ -41,8 +41,8 @@ Result Time(const std::function<std::size_t()>& work) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = ProcessSeconds();
   const std::size_t stored = work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          ProcessSeconds() - cpuStart, stored};
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ProcessSeconds() - cpuStart,
+          stored};
 }
 
 std::size_t DeflateAll(const std::vector<std::span<const uint8_t>>& chunks, int level) {
@@ -84,8 +84,8 @@ int main() {
   };
 
   std::printf("\npacking %zu chunks; MB/s of input; %u hardware threads\n", chunks.size(), cores);
-  std::printf("%-8s %7s %9s %9s %11s %10s %11s\n", "level", "threads", "wall MB/s", "CPU MB/s", "stored MB",
-              "of input", "vs normal");
+  std::printf("%-8s %7s %9s %9s %11s %10s %11s\n", "level", "threads", "wall MB/s", "CPU MB/s", "stored MB", "of input",
+              "vs normal");
   const Result normal = ours(CompressionLevel::Normal, 1);
   Print("store", 1, ours(CompressionLevel::Store, 1), input, 0);
   Print("normal", 1, normal, input, normal.stored);

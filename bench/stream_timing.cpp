@@ -107,10 +107,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> buffer(largest), copy(largest);
   const double mb = double(decoded) / 1e6;
   const double fresh = BestSeconds(rounds, [&] { return DecodeFresh(streams); });
-  const double reused32 =
-      BestSeconds(rounds, [&] { return DecodeReused(streams, buffer, BitBufferWidth::Bits32); });
-  const double reused64 =
-      BestSeconds(rounds, [&] { return DecodeReused(streams, buffer, BitBufferWidth::Bits64); });
+  const double reused32 = BestSeconds(rounds, [&] { return DecodeReused(streams, buffer, BitBufferWidth::Bits32); });
+  const double reused64 = BestSeconds(rounds, [&] { return DecodeReused(streams, buffer, BitBufferWidth::Bits64); });
   const double memcpyTime = BestSeconds(rounds, [&] { return CopyDecodedBytes(streams, buffer, copy); });
   if (fresh < 0 || reused32 < 0 || reused64 < 0) {
     std::fprintf(stderr, "a stream failed to decode\n");

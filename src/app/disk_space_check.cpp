@@ -4,8 +4,8 @@
 #include "app/disk_space_check.h"
 
 #include "common/path_text.h"
-#include "platform/win32_codes.h"
 #include "messages/fault_report.h"
+#include "platform/win32_codes.h"
 
 namespace {
 

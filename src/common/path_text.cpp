@@ -5,9 +5,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool EndsWithSeparator(const CodePage& page, std::string_view text) {
   bool last = false;
-  ForEachChar(page, text, [&](std::size_t pos, std::size_t length) {
-    last = length == 1 && IsSeparator(text[pos]);
-  });
+  ForEachChar(page, text, [&](std::size_t pos, std::size_t length) { last = length == 1 && IsSeparator(text[pos]); });
   return last;
 }
 

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "common/path_text.h"
-#include "platform/win32_codes.h"
 #include "engine/file_presence.h"
+#include "platform/win32_codes.h"
 
 namespace {
 constexpr uint32_t kCopyBlockSize = 64 * 1024;

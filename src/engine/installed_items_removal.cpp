@@ -11,5 +11,6 @@ void RemoveInstalledItems(InstallerEngine& engine) {
   // With a file not back, the journal stays for the next start to finish.
   if (!complete || journal.empty()) return;
   FileStatus status;
-  if (!DeleteEvenIfReadOnly(engine.platform.files, journal, status)) (void)DeleteWithRetries(engine.platform, {journal});
+  if (!DeleteEvenIfReadOnly(engine.platform.files, journal, status))
+    (void)DeleteWithRetries(engine.platform, {journal});
 }

@@ -23,9 +23,7 @@ void Abort(std::unique_ptr<File>& file) {
 }  // namespace
 
 InstallerEngine::InstallerEngine(Platform& platform_, const std::string& modulePath, const std::string& commandLine)
-    : platform(platform_),
-      exePath(OwnPath(modulePath, commandLine)),
-      journal(platform_.files, platform_.codePage) {}
+    : platform(platform_), exePath(OwnPath(modulePath, commandLine)), journal(platform_.files, platform_.codePage) {}
 
 InstallerEngine::~InstallerEngine() { CloseInstallation(); }
 

@@ -10,12 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/install_journal.h"
 #include "engine/installed_items.h"
 #include "package/records.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/progress_sink.h"
-#include "engine/install_journal.h"
 
 class InstallerEngine {
  public:

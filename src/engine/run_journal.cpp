@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/path_text.h"
@@ -24,8 +24,8 @@ struct KindName {
   int fields;  // after the tag
 };
 constexpr KindName kKinds[] = {
-    {JournalRecord::Kind::NewFolder, "new-folder", 1},   {JournalRecord::Kind::NewFile, "new-file", 1},
-    {JournalRecord::Kind::MovedAside, "moved-aside", 3}, {JournalRecord::Kind::CopyAside, "copy-aside", 3},
+    {JournalRecord::Kind::NewFolder, "new-folder", 1},     {JournalRecord::Kind::NewFile, "new-file", 1},
+    {JournalRecord::Kind::MovedAside, "moved-aside", 3},   {JournalRecord::Kind::CopyAside, "copy-aside", 3},
     {JournalRecord::Kind::CopiedAside, "copied-aside", 1}, {JournalRecord::Kind::Committed, "committed", 0},
 };
 
@@ -270,8 +270,7 @@ uint32_t RunJournalFile::Append(const JournalRecord& record) {
   const bool beforeDestructiveStep = record.kind == JournalRecord::Kind::MovedAside ||
                                      record.kind == JournalRecord::Kind::CopiedAside ||
                                      record.kind == JournalRecord::Kind::Committed;
-  if (!file_->Write(text.data(), static_cast<uint32_t>(text.size())) ||
-      (beforeDestructiveStep && !file_->Flush())) {
+  if (!file_->Write(text.data(), static_cast<uint32_t>(text.size())) || (beforeDestructiveStep && !file_->Flush())) {
     const uint32_t error = files_.LastError();
     file_.reset();  // what follows a torn line would never be read
     return error == win32::kErrorSuccess ? win32::kErrorWriteFault : error;

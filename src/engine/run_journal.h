@@ -53,7 +53,7 @@ struct JournalRecord {
 std::string EncodeJournalLine(const JournalRecord& record);
 
 struct JournalContents {
-  bool started = false;    // the first line is there and whole
+  bool started = false;  // the first line is there and whole
   bool committed = false;
   std::vector<JournalRecord> records;  // without the commit
 };
@@ -97,9 +97,9 @@ struct RecoveryOutcome {
     CommittedRun,   // a committed run whose leftovers were still there
   };
   Found found = Found::Nothing;
-  bool complete = true;      // false: stuckPath is still as the run left it
-  std::string stuckPath;     // the first file that could not be put back or deleted
-  uint32_t stuckError = 0;   // and why
+  bool complete = true;     // false: stuckPath is still as the run left it
+  std::string stuckPath;    // the first file that could not be put back or deleted
+  uint32_t stuckError = 0;  // and why
 };
 
 // Finds the journal of an earlier run in installDir and deals with it: an

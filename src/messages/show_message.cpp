@@ -5,9 +5,7 @@ int ShowMessage(UserInterface& ui, const std::string& text, unsigned type) {
   return ui.MessageBox(text, ui.LoadMessage(msg::kBoxTitle), type);
 }
 
-int ShowMessageId(UserInterface& ui, msg::Id id, unsigned type) {
-  return ShowMessage(ui, ui.LoadMessage(id), type);
-}
+int ShowMessageId(UserInterface& ui, msg::Id id, unsigned type) { return ShowMessage(ui, ui.LoadMessage(id), type); }
 
 std::string FormatWithArgument(std::string_view format, std::string_view argument) {
   std::string text;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "messages/message_ids.h"
 #include "platform/user_interface.h"
 #include "platform/win32_codes.h"
-#include "messages/message_ids.h"
 
 // A box with the given text and buttons, titled with msg::kBoxTitle; returns the
 // button that closed it.

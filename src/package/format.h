@@ -39,10 +39,9 @@ inline constexpr std::size_t kTargetExeNamesWidth = 64;
 inline constexpr std::size_t kUninstallDisplayNameWidth = 128;
 inline constexpr std::size_t kDefaultInstallDirWidth = 128;
 inline constexpr std::size_t kHeaderBlockSize = 1717;
-static_assert(kTitleWidth + kInformationWidth + kLaunchProgramWidth + kLaunchArgumentsWidth +
-                  kProductKeyNameWidth + kMakerKeyNameWidth + kReserved1Width + kReserved2Width +
-                  kEditionKeyNameWidth + kReserved3Width + kTargetExeNamesWidth +
-                  kUninstallDisplayNameWidth + kDefaultInstallDirWidth + 4 + 4 ==
+static_assert(kTitleWidth + kInformationWidth + kLaunchProgramWidth + kLaunchArgumentsWidth + kProductKeyNameWidth +
+                  kMakerKeyNameWidth + kReserved1Width + kReserved2Width + kEditionKeyNameWidth + kReserved3Width +
+                  kTargetExeNamesWidth + kUninstallDisplayNameWidth + kDefaultInstallDirWidth + 4 + 4 ==
               kHeaderBlockSize);
 
 // Two empty counted strings, a chunk count of 0, size, reserved and flags.
@@ -81,7 +80,7 @@ inline constexpr uint32_t kStreamMatchBase = kStreamTableSize;
 inline constexpr uint32_t kStreamMinMatchLength = 3;
 
 // The header actions the installer carries out; it passes over any other.
-inline constexpr std::string_view kDeleteShortcutKeyword = "A_SCUT_DEL";  // argument: a desktop shortcut
+inline constexpr std::string_view kDeleteShortcutKeyword = "A_SCUT_DEL";     // argument: a desktop shortcut
 inline constexpr std::string_view kTakeOverListKeyword = "A_UPDATEZB_INFO";  // takes over the install folder's list
 
 // Settings that ride in the action list: installers that do not know a

@@ -33,9 +33,7 @@ uint64_t BytesLeft(File& file) {
 
 // count records of at least unitSize bytes each still fit into the file.
 // Both factors are below 2^32, so the product cannot overflow.
-bool FitsInRest(File& file, uint32_t count, uint32_t unitSize) {
-  return uint64_t(count) * unitSize <= BytesLeft(file);
-}
+bool FitsInRest(File& file, uint32_t count, uint32_t unitSize) { return uint64_t(count) * unitSize <= BytesLeft(file); }
 
 // Leaves the file where a read of a too-long record would have left it: at the end.
 void SkipToEnd(File& file) { (void)file.Seek(0, SeekOrigin::End); }

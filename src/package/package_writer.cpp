@@ -53,9 +53,11 @@ bool ContainsMarker(const std::vector<uint8_t>& bytes) {
 
 void CheckChunkData(const EntryToWrite& item) {
   const auto& chunks = item.entry.chunks;
-  if (chunks.size() != item.chunkData.size()) throw std::invalid_argument("chunk records and chunk data differ in number");
+  if (chunks.size() != item.chunkData.size())
+    throw std::invalid_argument("chunk records and chunk data differ in number");
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    if (chunks[i].storedSize != item.chunkData[i].size()) throw std::invalid_argument("storedSize differs from the chunk's bytes");
+    if (chunks[i].storedSize != item.chunkData[i].size())
+      throw std::invalid_argument("storedSize differs from the chunk's bytes");
   }
 }
 
@@ -126,7 +128,8 @@ void WriteInstallerTo(const std::vector<uint8_t>& stub, const PackageToWrite& pa
   const uint32_t headerOffset = markerOffset + static_cast<uint32_t>(format::kMarkerRecordSize);
   const std::vector<uint8_t> records = PackageRecords(headerOffset, package);
   const uint64_t total = uint64_t(markerOffset) + records.size() + DataAreaSize(package);
-  if (total > std::numeric_limits<uint32_t>::max()) throw std::length_error("installer larger than 32-bit offsets allow");
+  if (total > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("installer larger than 32-bit offsets allow");
 
   if (!stub.empty()) sink(stub.data(), stub.size());
   const std::vector<uint8_t> padding(markerOffset - stub.size(), 0);
@@ -141,6 +144,7 @@ void WriteInstallerTo(const std::vector<uint8_t>& stub, const PackageToWrite& pa
 
 std::vector<uint8_t> WriteInstaller(const std::vector<uint8_t>& stub, const PackageToWrite& package) {
   std::vector<uint8_t> out;
-  WriteInstallerTo(stub, package, [&out](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
+  WriteInstallerTo(stub, package,
+                   [&out](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
   return out;
 }

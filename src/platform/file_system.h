@@ -9,11 +9,11 @@
 
 // The open modes the installer uses.
 enum class OpenMode {
-  ReadShareAll,          // read only, others may read and write (the package)
-  ReadDenyWrite,         // read only, others may read but not write
-  ReadWriteDenyWrite,    // read and write an existing file, others may only read
-  CreateDenyWrite,       // create or truncate, read and write, others may only read
-  CreateExclusive,       // create or truncate, read and write, no sharing (output files)
+  ReadShareAll,        // read only, others may read and write (the package)
+  ReadDenyWrite,       // read only, others may read but not write
+  ReadWriteDenyWrite,  // read and write an existing file, others may only read
+  CreateDenyWrite,     // create or truncate, read and write, others may only read
+  CreateExclusive,     // create or truncate, read and write, no sharing (output files)
 };
 
 enum class SeekOrigin { Begin, Current, End };

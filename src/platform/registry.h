@@ -43,8 +43,8 @@ class RegistryKey {
   // is the buffer size in characters: a longer name fails with ERROR_MORE_DATA.
   virtual uint32_t EnumKey(uint32_t index, std::string& name, uint32_t nameCapacity) = 0;
   // RegEnumValueA at index: name, type, and data when data is not null.
-  virtual uint32_t EnumValue(uint32_t index, std::string& name, uint32_t nameCapacity, uint32_t& type,
-                             uint8_t* data, uint32_t& dataSize) = 0;
+  virtual uint32_t EnumValue(uint32_t index, std::string& name, uint32_t nameCapacity, uint32_t& type, uint8_t* data,
+                             uint32_t& dataSize) = 0;
   // RegOpenKeyExA relative to this key; null on failure.
   virtual std::unique_ptr<RegistryKey> Open(const std::string& subkey, uint32_t access) = 0;
 };

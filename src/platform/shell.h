@@ -5,8 +5,8 @@
 #include <string>
 
 struct ShortcutResult {
-  bool saved = false;               // IPersistFile::Save succeeded
-  bool workingFolderFailed = false; // IShellLinkA::SetWorkingDirectory failed
+  bool saved = false;                // IPersistFile::Save succeeded
+  bool workingFolderFailed = false;  // IShellLinkA::SetWorkingDirectory failed
 };
 
 class Shell {
@@ -24,6 +24,5 @@ class Shell {
   // SHBrowseForFolderA with the instruction text and initialDir preselected,
   // file-system folders only; the chosen path, or empty on cancel. The
   // process's current directory is the same afterwards.
-  virtual std::optional<std::string> BrowseForFolder(const std::string& instruction,
-                                                     const std::string& initialDir) = 0;
+  virtual std::optional<std::string> BrowseForFolder(const std::string& instruction, const std::string& initialDir) = 0;
 };

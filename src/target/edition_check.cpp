@@ -46,7 +46,8 @@ StepFault CheckEdition(InstallerEngine& engine) {
   const PackageHeader& header = engine.header;
   if (FieldText(header.productKeyName).empty() || FieldText(header.editionKeyName).empty()) return std::nullopt;
   // A missing product key is reported later, by the product-key check.
-  auto productKey = engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine.platform.codePage, engine.header), reg::kRead);
+  auto productKey = engine.platform.registry.Open(reg::kCurrentUser,
+                                                  ProductKeyPath(engine.platform.codePage, engine.header), reg::kRead);
   if (!productKey) return std::nullopt;
   const bool found =
       static_cast<bool>(FindKeyOrValue(engine.platform.codePage, productKey.get(), FieldText(header.editionKeyName)));

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/installer_engine.h"
 #include "common/code_page.h"
+#include "engine/installer_engine.h"
 #include "messages/fault.h"
 #include "platform/registry.h"
 

@@ -38,8 +38,8 @@ void ApplyLocationText(const CodePage& page, const std::string& text, std::strin
 }
 }  // namespace
 
-void ReadLocationValue(InstallerEngine& engine, uint32_t root, const std::string& keyPath,
-                       const std::string& valueName, std::string& candidateDir, std::string& candidateInfo) {
+void ReadLocationValue(InstallerEngine& engine, uint32_t root, const std::string& keyPath, const std::string& valueName,
+                       std::string& candidateDir, std::string& candidateInfo) {
   if (FieldText(engine.header.productKeyName).empty()) return;
   auto key = engine.platform.registry.Open(root, keyPath, reg::kAllAccess);
   if (!key) return;

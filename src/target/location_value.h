@@ -14,5 +14,5 @@
 // asterisk after the first character, or from candidateInfo when still empty;
 // candidateDir is then cut to its drive and folder. Reports nothing; a key or
 // value that can't be read, or a package naming no product, changes nothing.
-void ReadLocationValue(InstallerEngine& engine, uint32_t root, const std::string& keyPath,
-                       const std::string& valueName, std::string& candidateDir, std::string& candidateInfo);
+void ReadLocationValue(InstallerEngine& engine, uint32_t root, const std::string& keyPath, const std::string& valueName,
+                       std::string& candidateDir, std::string& candidateInfo);

@@ -11,7 +11,8 @@ std::string ProductKeyPath(const CodePage& page, const PackageHeader& header) {
 
 StepFault CheckProductKey(InstallerEngine& engine) {
   if (FieldText(engine.header.productKeyName).empty()) return std::nullopt;
-  if (!engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine.platform.codePage, engine.header), reg::kRead))
+  if (!engine.platform.registry.Open(reg::kCurrentUser, ProductKeyPath(engine.platform.codePage, engine.header),
+                                     reg::kRead))
     return Fault::Of(FaultKind::RegistryMissing);
   return std::nullopt;
 }

@@ -19,9 +19,7 @@ constexpr uint32_t kDataCapacity = 512;
 // Enumeration stops at the end of the list and at any error other than a name
 // too long for its buffer, which only skips that entry: a key deleted while it
 // is open would otherwise fail every index and never end the walk.
-bool EnumerationEnded(uint32_t result) {
-  return result != win32::kErrorSuccess && result != win32::kErrorMoreData;
-}
+bool EnumerationEnded(uint32_t result) { return result != win32::kErrorSuccess && result != win32::kErrorMoreData; }
 
 std::string WithTrailingSeparator(const CodePage& page, std::string_view path) {
   std::string text(path);

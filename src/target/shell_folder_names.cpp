@@ -10,13 +10,27 @@ struct SpecialFolderName {
 // Tested in this order; every later match replaces an earlier one, so the
 // longest name wins (CSIDL_DESKTOPDIRECTORY over CSIDL_DESKTOP).
 constexpr SpecialFolderName kSpecialFolderNames[] = {
-    {"CSIDL_APPDATA", 0x1A},        {"CSIDL_BITBUCKET", 0x0A},     {"CSIDL_CONTROLS", 3},
-    {"CSIDL_DESKTOP", 0},           {"CSIDL_DESKTOPDIRECTORY", 0x10}, {"CSIDL_DRIVES", 0x11},
-    {"CSIDL_FAVORITES", 6},         {"CSIDL_FONTS", 0x14},         {"CSIDL_NETHOOD", 0x13},
-    {"CSIDL_NETWORK", 0x12},        {"CSIDL_PERSONAL", 5},         {"CSIDL_PRINTERS", 4},
-    {"CSIDL_PROFILE", 0x28},        {"CSIDL_PROGRAM_FILES", 0x26}, {"CSIDL_PROGRAMS", 2},
-    {"CSIDL_RECENT", 8},            {"CSIDL_SENDTO", 9},           {"CSIDL_STARTMENU", 0x0B},
-    {"CSIDL_STARTUP", 7},           {"CSIDL_TEMPLATES", 0x15},     {"CSIDL_WINDOWS", 0x24},
+    {"CSIDL_APPDATA", 0x1A},
+    {"CSIDL_BITBUCKET", 0x0A},
+    {"CSIDL_CONTROLS", 3},
+    {"CSIDL_DESKTOP", 0},
+    {"CSIDL_DESKTOPDIRECTORY", 0x10},
+    {"CSIDL_DRIVES", 0x11},
+    {"CSIDL_FAVORITES", 6},
+    {"CSIDL_FONTS", 0x14},
+    {"CSIDL_NETHOOD", 0x13},
+    {"CSIDL_NETWORK", 0x12},
+    {"CSIDL_PERSONAL", 5},
+    {"CSIDL_PRINTERS", 4},
+    {"CSIDL_PROFILE", 0x28},
+    {"CSIDL_PROGRAM_FILES", 0x26},
+    {"CSIDL_PROGRAMS", 2},
+    {"CSIDL_RECENT", 8},
+    {"CSIDL_SENDTO", 9},
+    {"CSIDL_STARTMENU", 0x0B},
+    {"CSIDL_STARTUP", 7},
+    {"CSIDL_TEMPLATES", 0x15},
+    {"CSIDL_WINDOWS", 0x24},
 };
 }  // namespace
 

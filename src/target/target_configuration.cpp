@@ -4,13 +4,13 @@
 #include "target/target_configuration.h"
 
 #include "common/path_text.h"
+#include "messages/fault_report.h"
 #include "target/edition_check.h"
 #include "target/folder_choice.h"
 #include "target/location_value.h"
 #include "target/product_key.h"
 #include "target/registered_app_path.h"
 #include "target/shell_folder_names.h"
-#include "messages/fault_report.h"
 #include "uninstall/uninstall_info_path.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "uninstall/shortcuts.h"
 
 #include "common/path_text.h"
-#include "platform/win32_codes.h"
-#include "messages/show_message.h"
 #include "engine/file_presence.h"
+#include "messages/show_message.h"
+#include "platform/win32_codes.h"
 
 namespace {
 constexpr int kCsidlDesktop = 0x00;

@@ -7,11 +7,11 @@
 #include <new>
 
 #include "common/path_text.h"
+#include "engine/file_presence.h"
 #include "package/format.h"
 #include "platform/win32_codes.h"
 #include "uninstall/shortcuts.h"
 #include "uninstall/uninstall_list_text.h"
-#include "engine/file_presence.h"
 
 namespace {
 
@@ -80,7 +80,6 @@ void TakeOverInstallFolderList(InstallerEngine& engine) {
 // report; the destructor takes back what a failed rewrite left.
 class ListRewrite {
  public:
-
   ListRewrite(InstallerEngine& engine, std::string path)
       : engine_(engine),
         files_(engine.platform.files),
@@ -124,7 +123,8 @@ class ListRewrite {
     oldList_ = files_.Open(path_, OpenMode::ReadDenyWrite);
     if (!oldList_) return OpenFailure();
     std::string bytes;
-    if (const uint32_t error = ReadWholeFile(files_, *oldList_, bytes)) return Fault::System(FaultKind::ListOpenFailed, error);
+    if (const uint32_t error = ReadWholeFile(files_, *oldList_, bytes))
+      return Fault::System(FaultKind::ListOpenFailed, error);
     for (const std::string& record : ReadListRecords(engine_.platform.codePage, bytes))
       engine_.installedItems.Add(record, ItemOrigin::TakenOver);
     return std::nullopt;

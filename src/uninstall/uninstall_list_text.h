@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/installed_items.h"
 #include "common/code_page.h"
+#include "engine/installed_items.h"
 
 inline constexpr std::string_view kFolderKeyword = "ADDDIR ";  // with its blank
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <new>
 
-
 namespace {
 
 // Reads exactly size bytes; false on an error or when the package ends first.
@@ -137,7 +136,8 @@ ChunkPipeline::Slot& ChunkPipeline::FreeSlot() {
 
 WorkerThread* ChunkPipeline::FreeWorker() const {
   for (const std::unique_ptr<WorkerThread>& worker : workers_) {
-    const bool busy = std::any_of(due_.begin(), due_.end(), [&](const Slot* slot) { return slot->worker == worker.get(); });
+    const bool busy =
+        std::any_of(due_.begin(), due_.end(), [&](const Slot* slot) { return slot->worker == worker.get(); });
     if (!busy) return worker.get();
   }
   return nullptr;

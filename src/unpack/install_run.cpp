@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/file_presence.h"
+#include "engine/installed_items_removal.h"
+#include "engine/run_journal.h"
 #include "messages/fault_report.h"
 #include "uninstall/shortcuts.h"
 #include "uninstall/uninstall_list.h"
 #include "unpack/chunk_pipeline.h"
-#include "engine/file_presence.h"
-#include "engine/installed_items_removal.h"
-#include "engine/run_journal.h"
 #include "unpack/output_file_preparation.h"
 
 namespace {
@@ -24,9 +24,8 @@ namespace {
 class RunTransaction {
  public:
   explicit RunTransaction(InstallerEngine& engine) : engine_(engine) {
-    engine_.journal.Begin(engine_.installDir.empty()
-                              ? std::string()
-                              : RunJournalPath(engine_.platform.codePage, engine_.installDir));
+    engine_.journal.Begin(engine_.installDir.empty() ? std::string()
+                                                     : RunJournalPath(engine_.platform.codePage, engine_.installDir));
   }
   ~RunTransaction() {
     if (!committed_) RemoveInstalledItems(engine_);
@@ -39,8 +38,7 @@ class RunTransaction {
   // reading the desktop, a virus scanner) for longer than the retries keeps
   // the journal, so that a later start deletes it; it is never put back.
   [[nodiscard]] StepFault Commit() {
-    if (const uint32_t error = engine_.journal.MarkCommitted())
-      return Fault::System(FaultKind::ListOpenFailed, error);
+    if (const uint32_t error = engine_.journal.MarkCommitted()) return Fault::System(FaultKind::ListOpenFailed, error);
     committed_ = true;
     Platform& platform = engine_.platform;
     std::vector<std::string> copies = engine_.journal.Commit();

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "common/path_text.h"
-#include "platform/win32_codes.h"
 #include "engine/file_presence.h"
+#include "platform/win32_codes.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ StepFault MakeRoomForOutput(InstallerEngine& engine, const std::string& path, Ro
   if (presence == Presence::Unknown) return Fail(files.LastError());
   if (presence == Presence::Missing || (status.attributes & win32::kAttributeDirectory)) return std::nullopt;
   if (!engine.journal.Covers(path)) {
-    if (const uint32_t error = engine.journal.KeepAside(path, status, InstallJournal::Keep::Move))
-      return Fail(error);
+    if (const uint32_t error = engine.journal.KeepAside(path, status, InstallJournal::Keep::Move)) return Fail(error);
     // The new file takes the name as it was spelt on disk, as writing over it would.
     room.openPath = engine.journal.Records().back().path;
     // Renamed: the path is free. Copied: the original is still there.

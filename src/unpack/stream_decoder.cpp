@@ -296,9 +296,7 @@ class Decoder {
   }
 
   // Where the output reaches the next progress message, or the end.
-  uint8_t* ProgressPoint() const {
-    return nextProgress_ < std::size_t(end_ - begin_) ? begin_ + nextProgress_ : end_;
-  }
+  uint8_t* ProgressPoint() const { return nextProgress_ < std::size_t(end_ - begin_) ? begin_ + nextProgress_ : end_; }
 
   // One token with every check, for the ends of the source and output.
   [[nodiscard]] bool CarefulToken() {

@@ -22,16 +22,15 @@ enum DecodeResult : int {
 // FreeStreamBuffer; on any other result both out-parameters are left as they
 // were and nothing stays allocated. progressWindow may be null.
 [[nodiscard]] DecodeResult DecodeStream(const uint8_t* source, uint32_t sourceLength, uint8_t** outBuffer,
-                                        uint32_t* outLength, MessageTarget* progressWindow,
-                                        uint32_t progressMessage);
+                                        uint32_t* outLength, MessageTarget* progressWindow, uint32_t progressMessage);
 
 // The same decoding into a buffer the caller owns, so that one buffer can serve
 // chunk after chunk. Fails with DecodeInvalid, writing nothing, when the
 // stream's decoded size exceeds outputCapacity; *outLength receives that size
 // on DecodeOk only. The bytes of output are unspecified after a failure.
 [[nodiscard]] DecodeResult DecodeStreamInto(const uint8_t* source, uint32_t sourceLength, uint8_t* output,
-                                            uint32_t outputCapacity, uint32_t* outLength,
-                                            MessageTarget* progressWindow, uint32_t progressMessage);
+                                            uint32_t outputCapacity, uint32_t* outLength, MessageTarget* progressWindow,
+                                            uint32_t progressMessage);
 
 // The decoder's bit buffer comes in two widths; the machine's word picks the
 // one it ships with. Both are built everywhere, so that the 32-bit stub's
@@ -49,8 +48,7 @@ inline constexpr BitBufferWidth kMachineBitBufferWidth =
 // The decoded size a stream's header declares, for sizing DecodeStreamInto's
 // buffer: DecodeOk, DecodeNotPacked or DecodeInvalid with the same checks as
 // DecodeStream makes before it allocates.
-[[nodiscard]] DecodeResult ReadStreamDecodedSize(const uint8_t* source, uint32_t sourceLength,
-                                                 uint32_t* decodedSize);
+[[nodiscard]] DecodeResult ReadStreamDecodedSize(const uint8_t* source, uint32_t sourceLength, uint32_t* decodedSize);
 
 // Releases a buffer from DecodeStream; null is allowed. Returns DecodeOk.
 DecodeResult FreeStreamBuffer(uint8_t* buffer);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/read_package.h"
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
-#include "app/read_package.h"
 #include "package/package_reader.h"
 
 namespace {

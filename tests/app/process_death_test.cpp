@@ -84,7 +84,8 @@ struct Machine {
     files.PutFile("C:\\Game\\game.exe", "game 1.0");
     files.PutFile("C:\\Game\\Readme.txt", "old readme", win32::kAttributeReadOnly);
     files.PutFile("C:\\Game\\Save.dat", "player data");
-    files.PutFile("C:\\Game\\vudoda.dat", "C:\\Game\\Main.exe\r\nADDDIR C:\\Game\\Old\\\r\n", win32::kAttributeReadOnly);
+    files.PutFile("C:\\Game\\vudoda.dat", "C:\\Game\\Main.exe\r\nADDDIR C:\\Game\\Old\\\r\n",
+                  win32::kAttributeReadOnly);
     files.PutFile("C:\\Desktop\\Tool.lnk", FakeShell::ShortcutBytes("C:\\Elsewhere\\t.exe", "C:\\Elsewhere\\"));
     files.PutFile("C:\\Desktop\\Old.lnk", "obsolete", win32::kAttributeReadOnly);
   }
@@ -117,7 +118,7 @@ struct Start {
   int exitCode = 0;
   std::vector<std::string> texts;  // the boxes this process showed
   bool dialogShown = false;
-  FsSnapshot atDialog;             // the disk when the main dialog came up
+  FsSnapshot atDialog;  // the disk when the main dialog came up
 };
 
 // One process of an installer on the machine, from its start to its end.
@@ -227,7 +228,8 @@ TEST(ProcessDeath, EveryStepOfARunIsTakenBackOrKeptWholeByTheNextStart) {
       const FsSnapshot after = m.fake.files.Snapshot();
       EXPECT_TRUE(after == *v.expected) << Differences(*v.expected, after);
       row.*(v.ok) = start.atDialog == whole && after == *v.expected && told == (unfinished ? 1 : 0);
-      if (v.choice == AtDialog::Cancel) row.found = unfinished ? "undone" : (committed && journal ? "committed" : "nothing");
+      if (v.choice == AtDialog::Cancel)
+        row.found = unfinished ? "undone" : (committed && journal ? "committed" : "nothing");
     }
 
     // The next start dies at each step of its own recovery in turn (from its
@@ -264,21 +266,22 @@ TEST(ProcessDeath, EveryStepOfARunIsTakenBackOrKeptWholeByTheNextStart) {
   }
 
   std::map<std::string, int> outcomes;
-  std::printf("process death table: step (killed before) | next start found | a same | b older | c cancelled | "
-              "recovery killed at each of its steps\n");
+  std::printf(
+      "process death table: step (killed before) | next start found | a same | b older | c cancelled | "
+      "recovery killed at each of its steps\n");
   for (std::size_t i = 0; i < table.size(); ++i) {
     const Row& row = table[i];
     const auto mark = [](bool ok) { return ok ? "ok" : "FAIL"; };
     std::printf("%4zu %-58s %-9s a:%-4s b:%-4s c:%-4s recovery kills:%3d %s\n", i + 1, row.step.c_str(),
-                row.found.c_str(), mark(row.a), mark(row.b), mark(row.c), row.recoveryKills,
-                mark(row.recoveryKillsOk));
+                row.found.c_str(), mark(row.a), mark(row.b), mark(row.c), row.recoveryKills, mark(row.recoveryKillsOk));
     ++outcomes[row.found];
   }
   int recoveryKills = 0;
   for (const Row& row : table) recoveryKills += row.recoveryKills;
-  std::printf("process death summary: %zu steps killed; next start found nothing %d, undid an unfinished run %d, "
-              "finished a committed run %d; %d kills inside recovery\n",
-              table.size(), outcomes["nothing"], outcomes["undone"], outcomes["committed"], recoveryKills);
+  std::printf(
+      "process death summary: %zu steps killed; next start found nothing %d, undid an unfinished run %d, "
+      "finished a committed run %d; %d kills inside recovery\n",
+      table.size(), outcomes["nothing"], outcomes["undone"], outcomes["committed"], recoveryKills);
   // The table must cover both sides of the commit and runs that were undone.
   EXPECT_GT(outcomes["undone"], 0);
   EXPECT_GT(outcomes["committed"] + outcomes["nothing"], 0);

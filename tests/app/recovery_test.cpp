@@ -107,8 +107,13 @@ TEST(Recovery, WhatEachJournalStateLeads) {
       {"copy never said whole: the copy goes, the original stays", {copying}, false, "", true, "game 2.0", false},
       {"whole copy: it goes back", {copying, copied}, false, "", true, "game 1.0", false},
       {"rename failed, then a copy cut short", {moved, copying}, false, "", true, "game 2.0", false},
-      {"a record with a wrong checksum announces nothing", {}, false,
-       EncodeJournalLine(moved).replace(0, 1, "M"), true, "game 2.0", true},
+      {"a record with a wrong checksum announces nothing",
+       {},
+       false,
+       EncodeJournalLine(moved).replace(0, 1, "M"),
+       true,
+       "game 2.0",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,9 +192,9 @@ TEST(Recovery, StartUpRecoversBeforeTheSpaceCheckAndStopsWhenItCannot) {
     const std::string chooseFolder = f.fake.ui.LoadMessage(msg::kChooseFolder);  // the package names no game
     if (held) {
       EXPECT_EQ(f.fake.ui.Texts(),
-                (std::vector<std::string>{chooseFolder, FakeSystem::ErrorText(win32::kErrorSharingViolation),
-                                          FormatMessageId(f.fake.ui, msg::kInterruptedRunNotUndone,
-                                                          "C:\\Game\\readme.txt")}));
+                (std::vector<std::string>{
+                    chooseFolder, FakeSystem::ErrorText(win32::kErrorSharingViolation),
+                    FormatMessageId(f.fake.ui, msg::kInterruptedRunNotUndone, "C:\\Game\\readme.txt")}));
       EXPECT_FALSE(services.dialog);
       EXPECT_TRUE(f.fake.system.extendedQueries.empty());
       EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\readme.txt.~install-interrupted"), "old");

@@ -86,10 +86,10 @@ TEST_F(StartupTest, OnlyNt4OrLaterAndThe95FamilyPass) {
       {OsVersion{2, 3, 51, 1057}, false},  // NT 3.51
       {OsVersion{2, 4, 0, 1381}, true},    // NT 4.0
       {OsVersion{2, 10, 0, 19045}, true},
-      {OsVersion{1, 4, 0, 950}, true},     // Windows 95, first release
-      {OsVersion{1, 4, 90, 3000}, true},   // Me
-      {OsVersion{0, 3, 10, 0}, false},     // Win32s
-      {std::nullopt, false},               // the version cannot be read
+      {OsVersion{1, 4, 0, 950}, true},    // Windows 95, first release
+      {OsVersion{1, 4, 90, 3000}, true},  // Me
+      {OsVersion{0, 3, 10, 0}, false},    // Win32s
+      {std::nullopt, false},              // the version cannot be read
   };
   for (const Case& c : cases) {
     system.version = c.version;
@@ -100,7 +100,8 @@ TEST_F(StartupTest, OnlyNt4OrLaterAndThe95FamilyPass) {
 TEST_F(StartupTest, UnsupportedPlatformShowsMessage129AndStops) {
   system.version = OsVersion{2, 3, 51, 1057};
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(fake.ui.Texts(), std::vector<std::string>{Cp932("Windows95/98/MeおよびWindowsNT4.0以降にのみ対応しています。")});
+  EXPECT_EQ(fake.ui.Texts(),
+            std::vector<std::string>{Cp932("Windows95/98/MeおよびWindowsNT4.0以降にのみ対応しています。")});
   EXPECT_EQ(fake.ui.Boxes()[0].type, win32::kMbOk);
   EXPECT_TRUE(services.events.empty());
   EXPECT_EQ(fake.files.CallCount(FsOp::Open), 0u);
@@ -135,14 +136,14 @@ TEST_F(StartupTest, FailedPackageReadStopsBeforeTargetAndDialog) {
   EXPECT_EQ(Run(), 1);
   ASSERT_EQ(fake.ui.Boxes().size(), 1u);
   EXPECT_NE(fake.ui.Boxes()[0].text.find(kExePath), std::string::npos);  // msg::kOpenFailed names the file
-  EXPECT_TRUE(fake.shell.browseCalls.empty());                            // no target configuration
-  EXPECT_TRUE(system.extendedQueries.empty());                            // no free-space check
+  EXPECT_TRUE(fake.shell.browseCalls.empty());                           // no target configuration
+  EXPECT_TRUE(system.extendedQueries.empty());                           // no free-space check
   EXPECT_EQ(services.events, std::vector<std::string>{"mutex Global\\TAVO_DECOMPRESS"});  // no dialog, no refresh
 }
 
 TEST_F(StartupTest, AbandonedFolderChoiceStopsBeforeTheSpaceCheck) {
-  fake.shell.browseAnswers.clear();                          // cancel ...
-  fake.ui.answers = {win32::kIdOk, win32::kIdYes};           // ... and confirm the stop
+  fake.shell.browseAnswers.clear();                 // cancel ...
+  fake.ui.answers = {win32::kIdOk, win32::kIdYes};  // ... and confirm the stop
   EXPECT_EQ(Run(), 1);
   EXPECT_TRUE(system.extendedQueries.empty());
   EXPECT_EQ(services.events.size(), 1u);
@@ -170,8 +171,7 @@ TEST_F(StartupTest, SuccessfulInstallLaunchesAfterClosingThePackageThenRefreshes
   EXPECT_TRUE(closedAtLaunch);
   EXPECT_EQ(system.startedProcesses[0].module, "C:\\Game\\tools\\notes.exe");
   EXPECT_EQ(system.startedProcesses[0].commandLine, "tools\\notes.exe /first");
-  EXPECT_EQ(services.events,
-            (std::vector<std::string>{"mutex Global\\TAVO_DECOMPRESS", "dialog", "refresh"}));
+  EXPECT_EQ(services.events, (std::vector<std::string>{"mutex Global\\TAVO_DECOMPRESS", "dialog", "refresh"}));
 }
 
 TEST_F(StartupTest, CancelledDialogStillRefreshesButLaunchesNothing) {
@@ -181,8 +181,7 @@ TEST_F(StartupTest, CancelledDialogStillRefreshesButLaunchesNothing) {
   EXPECT_EQ(Run(), 1);
   EXPECT_TRUE(system.startedProcesses.empty());
   EXPECT_TRUE(closedAtRefresh);
-  EXPECT_EQ(services.events,
-            (std::vector<std::string>{"mutex Global\\TAVO_DECOMPRESS", "dialog", "refresh"}));
+  EXPECT_EQ(services.events, (std::vector<std::string>{"mutex Global\\TAVO_DECOMPRESS", "dialog", "refresh"}));
 }
 
 }  // namespace

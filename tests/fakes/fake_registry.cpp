@@ -30,13 +30,13 @@ struct RootName {
 };
 // The roots a .reg file may name; kept apart from the code under test.
 constexpr RootName kRootNames[] = {
-    {"HKEY_CLASSES_ROOT", reg::kClassesRoot}, {"HKEY_CURRENT_USER", reg::kCurrentUser},
-    {"HKEY_LOCAL_MACHINE", reg::kLocalMachine}, {"HKEY_USERS", reg::kUsers},
+    {"HKEY_CLASSES_ROOT", reg::kClassesRoot},     {"HKEY_CURRENT_USER", reg::kCurrentUser},
+    {"HKEY_LOCAL_MACHINE", reg::kLocalMachine},   {"HKEY_USERS", reg::kUsers},
     {"HKEY_CURRENT_CONFIG", reg::kCurrentConfig}, {"HKEY_DYN_DATA", reg::kDynData},
 };
-constexpr uint32_t kKnownRoots[] = {reg::kClassesRoot,      reg::kCurrentUser,       reg::kLocalMachine,
-                                    reg::kUsers,            reg::kPerformanceData,   reg::kCurrentConfig,
-                                    reg::kDynData,          reg::kPerformanceText,   reg::kPerformanceNlsText};
+constexpr uint32_t kKnownRoots[] = {reg::kClassesRoot, reg::kCurrentUser,     reg::kLocalMachine,
+                                    reg::kUsers,       reg::kPerformanceData, reg::kCurrentConfig,
+                                    reg::kDynData,     reg::kPerformanceText, reg::kPerformanceNlsText};
 
 // Splits at single-byte backslashes. One trailing backslash is tolerated; an
 // empty component elsewhere makes the path invalid (returns false).
@@ -98,8 +98,7 @@ class FakeRegistryKey : public RegistryKey {
     return nullptr;
   }
 
-  static uint32_t Deliver(const FakeRegistry::Node::Value& value, uint32_t& type, uint8_t* data,
-                          uint32_t& dataSize) {
+  static uint32_t Deliver(const FakeRegistry::Node::Value& value, uint32_t& type, uint8_t* data, uint32_t& dataSize) {
     type = value.type;
     const auto size = static_cast<uint32_t>(value.data.size());
     if (data != nullptr) {
@@ -188,8 +187,8 @@ void FakeRegistry::SetValue(uint32_t root, const std::string& path, const std::s
   node->values.push_back({name, type, std::move(data)});
 }
 
-void FakeRegistry::SetString(uint32_t root, const std::string& path, const std::string& name,
-                             const std::string& text, uint32_t type) {
+void FakeRegistry::SetString(uint32_t root, const std::string& path, const std::string& name, const std::string& text,
+                             uint32_t type) {
   SetValue(root, path, name, type, text + '\0');
 }
 

@@ -28,8 +28,7 @@ class FakeRegistry : public Registry {
   void AddKey(uint32_t root, const std::string& path);
   // Sets a value (replacing one of the same name in its place); data are the
   // raw bytes as stored.
-  void SetValue(uint32_t root, const std::string& path, const std::string& name, uint32_t type,
-                std::string data);
+  void SetValue(uint32_t root, const std::string& path, const std::string& name, uint32_t type, std::string data);
   // A string value with its terminating NUL.
   void SetString(uint32_t root, const std::string& path, const std::string& name, const std::string& text,
                  uint32_t type = reg::kSz);

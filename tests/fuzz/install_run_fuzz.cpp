@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
+#include "app/read_package.h"
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
 #include "fakes/test_text.h"
-#include "app/read_package.h"
 #include "package/package_reader.h"
 #include "platform/win32_codes.h"
 #include "tools/pack/stream_encoder.h"
@@ -35,7 +35,8 @@ std::string Describe(InstallerEngine& engine, FakePlatform& fake) {
     text += " [" + entry.name + " size " + std::to_string(entry.size) + " flags " + std::to_string(entry.flags) +
             " chunks " + std::to_string(entry.chunks.size()) + "]";
   text += "\nfiles:";
-  for (const auto& [path, entry] : fake.files.Snapshot()) text += " [" + path + (entry.folder ? "" : " \"" + entry.bytes + "\"") + "]";
+  for (const auto& [path, entry] : fake.files.Snapshot())
+    text += " [" + path + (entry.folder ? "" : " \"" + entry.bytes + "\"") + "]";
   text += "\nboxes:";
   for (const ShownBox& box : fake.ui.Boxes()) text += " [" + box.text + "]";
   return text;
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected[Folded(kNames[i])] = content;
   }
   if (existing & 0x40) fake.files.PutFile("C:\\Desktop\\Link.lnk", "old link", (readOnly & 0x40) ? 1 : 0x20);
-  if (existing & 0x80) fake.files.PutFile("C:\\Game\\vudoda.dat", in.Bytes(in.Byte() % 64), (readOnly & 0x80) ? 1 : 0x20);
+  if (existing & 0x80)
+    fake.files.PutFile("C:\\Game\\vudoda.dat", in.Bytes(in.Byte() % 64), (readOnly & 0x80) ? 1 : 0x20);
 
   PackageBuilder package;
   const uint8_t actions = in.Byte();
@@ -105,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (flags & 16) package.Chunk(0, ToBytes(content));
       package.Size(0);
     } else if ((flags & 8) && !content.empty()) {
-      package.Chunk(uint32_t(content.size()),
-                    EncodeStream(reinterpret_cast<const uint8_t*>(content.data()), content.size(), CompressionLevel::Normal));
+      package.Chunk(uint32_t(content.size()), EncodeStream(reinterpret_cast<const uint8_t*>(content.data()),
+                                                           content.size(), CompressionLevel::Normal));
     } else if (!content.empty()) {
       package.Chunk(uint32_t(content.size()), ToBytes(content));
     }

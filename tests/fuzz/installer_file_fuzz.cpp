@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/read_package.h"
+#include "engine/install_journal.h"
 #include "fakes/fake_platform.h"
 #include "package/format.h"
-#include "app/read_package.h"
 #include "package/package_reader.h"
 #include "platform/win32_codes.h"
-#include "engine/install_journal.h"
 #include "unpack/install_run.h"
 #include "unpack/stream_decoder.h"
 

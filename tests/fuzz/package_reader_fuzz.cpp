@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fakes/fake_platform.h"
 #include "app/read_package.h"
+#include "fakes/fake_platform.h"
 #include "package/package_reader.h"
 #include "package/package_validation.h"
 

@@ -34,7 +34,8 @@ class CountingTarget : public MessageTarget {
 };
 
 std::vector<uint8_t> WithHeader(const uint8_t* data, size_t size) {
-  const uint32_t decodedSize = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & kMadeHeaderSizeMask;
+  const uint32_t decodedSize =
+      (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & kMadeHeaderSizeMask;
   std::vector<uint8_t> stream(format::kStreamHeaderSize);
   format::StoreU32(stream.data() + format::kStreamMagicOffset, format::kStreamMagicValue);
   format::StoreU32(stream.data() + format::kStreamDecodedSizeOffset, decodedSize);
@@ -92,8 +93,7 @@ void DecodeAndCheck(const uint8_t* source, size_t size) {
     // Failures leave the out-parameters alone and never send the final
     // message; a stream that breaks after 8192 bytes of output has sent the
     // progress messages up to there.
-    const uint32_t declared =
-        size >= kDeclaredSizeEnd ? format::LoadU32(source + format::kStreamDecodedSizeOffset) : 0;
+    const uint32_t declared = size >= kDeclaredSizeEnd ? format::LoadU32(source + format::kStreamDecodedSizeOffset) : 0;
     if (buffer != sentinel || length != 0x12345678 || target.count > declared / 8192) std::abort();
     if (result != DecodeNotPacked && result != DecodeInvalid) std::abort();
     RequireWidthsAgree(source, size, result, nullptr, 0);

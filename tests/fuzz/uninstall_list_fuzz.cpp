@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApplyHeaderActions(engine);
   Require(!RewriteUninstallInfo(engine));
   Require(fake.ui.Boxes().empty());
-  for (const std::string& record : ReadListRecords(fake.codePage, bytes)) Require(engine.installedItems.Contains(record));
+  for (const std::string& record : ReadListRecords(fake.codePage, bytes))
+    Require(engine.installedItems.Contains(record));
   const std::string written = *fake.files.ReadFile("D:\\App\\vudoda.dat");
   Require(written.empty() || written.size() >= 2);
   Require(written.empty() || written.compare(written.size() - 2, 2, "\r\n") == 0);

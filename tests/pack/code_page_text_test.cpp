@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_text.h"
-#include "tools/pack/message_texts.h"
+#include "messages/message_ids.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/install_name.h"
-#include "messages/message_ids.h"
+#include "tools/pack/message_texts.h"
 
 namespace {
 
@@ -43,8 +43,7 @@ TEST(CodePageTextTest, ExtractionRefusesNamesThatLeaveTheFolder) {
     EXPECT_NE(DiskNameFromPackageName(name, 932).problem, "") << name;
   }
   // The trail byte 0x5C of 表 is no separator: "表.." is one component, not "..".
-  EXPECT_EQ(DiskNameFromPackageName(Cp932("表..\\x"), 932).components,
-            (std::vector<std::string>{"表..", "x"}));
+  EXPECT_EQ(DiskNameFromPackageName(Cp932("表..\\x"), 932).components, (std::vector<std::string>{"表..", "x"}));
 }
 
 TEST(CodePageTextTest, DisplayTextEscapesWhatDoesNotDecode) {
@@ -58,7 +57,8 @@ TEST(CodePageTextTest, DisplayTextEscapesWhatDoesNotDecode) {
 }
 
 TEST(CodePageTextTest, ReaderMessagesComeInThePackagesLanguageOnOneLine) {
-  EXPECT_EQ(MessageText(msg::kDataError, 932), Cp932("データエラーが発生しました。\nこのファイルのサイズを確認してください。"));
+  EXPECT_EQ(MessageText(msg::kDataError, 932),
+            Cp932("データエラーが発生しました。\nこのファイルのサイズを確認してください。"));
   EXPECT_EQ(RefusalLine(Fault(FaultKind::NoPackageMarker), 932),
             "データエラーが発生しました。 このファイルのサイズを確認してください。 "
             "または、この実行ファイルが壊れている可能性があります。");

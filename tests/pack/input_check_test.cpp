@@ -94,9 +94,7 @@ TEST_F(InputCheckTest, SourcesAreRefusedWithTheirLineFieldAndReason) {
   fs::create_symlink("loop2.txt", folder_ / "loop1.txt");
   fs::create_symlink("loop1.txt", folder_ / "loop2.txt");
   ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
-  {
-    std::ofstream huge(folder_ / "huge.bin");
-  }
+  { std::ofstream huge(folder_ / "huge.bin"); }
   fs::resize_file(folder_ / "huge.bin", uint64_t(1) << 32);  // sparse: no disk used
   struct Case {
     const char* source;
@@ -111,8 +109,8 @@ TEST_F(InputCheckTest, SourcesAreRefusedWithTheirLineFieldAndReason) {
   };
   for (const Case& c : cases) {
     // The bad source comes last, after a good one: nothing may be packed first.
-    const std::string line = ManifestRefusal("[[files]]\nsource = \"a.txt\"\n[[files]]\nsource = \"" +
-                                             std::string(c.source) + "\"\n");
+    const std::string line =
+        ManifestRefusal("[[files]]\nsource = \"a.txt\"\n[[files]]\nsource = \"" + std::string(c.source) + "\"\n");
     EXPECT_NE(line.find("manifest.toml:6: files[1].source: " + std::string(c.expected)), std::string::npos)
         << c.source << ": " << line;
   }
@@ -131,8 +129,7 @@ TEST_F(InputCheckTest, AnUnreadableSourceIsRefusedWithTheSystemsReason) {
 
 TEST_F(InputCheckTest, TheManifestIsAFile) {
   fs::create_directory(folder_ / "dir.toml");
-  EXPECT_NE(BuildRefusal(folder_ / "dir.toml", folder_ / "stub.exe").find("dir.toml: is a folder"),
-            std::string::npos);
+  EXPECT_NE(BuildRefusal(folder_ / "dir.toml", folder_ / "stub.exe").find("dir.toml: is a folder"), std::string::npos);
   EXPECT_NE(BuildRefusal(folder_ / "none.toml", folder_ / "stub.exe")
                 .find("none.toml: cannot open the manifest: No such file or directory"),
             std::string::npos);

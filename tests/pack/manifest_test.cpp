@@ -56,7 +56,8 @@ TEST_F(ManifestTest, RefusalsNameTheFieldAndTheProblem) {
   std::string ninetyTwoKana;
   for (int i = 0; i < 92; ++i) ninetyTwoKana += "あ";
   const std::vector<RefusedCase> cases = {
-      {"character outside code page 932", WithHeader("[header]\ntitle = \"Update 😀\"\n"),
+      {"character outside code page 932",
+       WithHeader("[header]\ntitle = \"Update 😀\"\n"),
        {"header.title", "'😀'", "U+1F600", "code page 932"}},
       {"Japanese kana in a Traditional Chinese package",
        "codePage = 950\n" + WithHeader("[header]\ntitle = \"更新\"\ninformation = \"ヴ\"\n"),
@@ -64,31 +65,38 @@ TEST_F(ManifestTest, RefusalsNameTheFieldAndTheProblem) {
       {"text longer than its field in bytes, though not in characters",
        WithHeader("[header]\ntitle = \"" + ninetyTwoKana + "\"\n"),
        {"manifest.toml:2:", "header.title", "184 bytes", "at most 182 bytes"}},
-      {"short field", WithHeader("[header]\ntitle = \"U\"\nmakerKeyName = \"ABCDEFGHIJKLMNOPQRSTUV\"\n"),
+      {"short field",
+       WithHeader("[header]\ntitle = \"U\"\nmakerKeyName = \"ABCDEFGHIJKLMNOPQRSTUV\"\n"),
        {"header.makerKeyName", "22 bytes", "at most 21 bytes"}},
-      {"missing source file", WithHeader(kHeader, "[[files]]\nsource = \"missing.txt\"\n"),
+      {"missing source file",
+       WithHeader(kHeader, "[[files]]\nsource = \"missing.txt\"\n"),
        {"manifest.toml:4:", "files[0].source", "\"missing.txt\": No such file or directory"}},
       {"absolute name", WithHeader(kHeader, FileNamed("/etc/passwd")), {"files[0].name", "is absolute"}},
       {"drive name", WithHeader(kHeader, FileNamed("C:/Windows/x.dll")), {"files[0].name", "is absolute"}},
       {"name climbing out", WithHeader(kHeader, FileNamed("../x.txt")), {"files[0].name", "climbs out"}},
-      {"name climbing out midway", WithHeader(kHeader, FileNamed("data/../../x.txt")),
-       {"files[0].name", "climbs out"}},
-      {"yen sign that becomes a backslash", WithHeader(kHeader, FileNamed("a¥..¥x.txt")),
+      {"name climbing out midway", WithHeader(kHeader, FileNamed("data/../../x.txt")), {"files[0].name", "climbs out"}},
+      {"yen sign that becomes a backslash",
+       WithHeader(kHeader, FileNamed("a¥..¥x.txt")),
        {"files[0].name", "U+00A5", "separator"}},
       {"name outside the code page", WithHeader(kHeader, FileNamed("丟.txt")), {"files[0].name", "U+4E1F"}},
       {"reserved character", WithHeader(kHeader, FileNamed("a|b.txt")), {"files[0].name", "'|'"}},
-      {"misspelt header key", WithHeader("[header]\ntitle = \"U\"\ntitel = \"V\"\n"),
+      {"misspelt header key",
+       WithHeader("[header]\ntitle = \"U\"\ntitel = \"V\"\n"),
        {"manifest.toml:3:", "header.titel", "unknown key"}},
       {"code page", "codePage = 1252\n" + WithHeader(kHeader), {"codePage", "932", "950"}},
       {"chunk size too small", "chunkSize = 100\n" + WithHeader(kHeader), {"chunkSize", "between 1 KiB and 64 MiB"}},
       {"chunk size unreadable", "chunkSize = \"2 MB\"\n" + WithHeader(kHeader), {"chunkSize", "2 MiB"}},
       {"compression level", "compression = \"fast\"\n" + WithHeader(kHeader), {"compression", "best"}},
       {"pause beyond a minute", "entryPause = \"61 s\"\n" + WithHeader(kHeader, kOneFile), {"entryPause", "0 to 60 s"}},
-      {"pause in an unknown unit", "entryPause = \"2 min\"\n" + WithHeader(kHeader, kOneFile), {"entryPause", "\"1 s\""}},
+      {"pause in an unknown unit",
+       "entryPause = \"2 min\"\n" + WithHeader(kHeader, kOneFile),
+       {"entryPause", "\"1 s\""}},
       {"negative pause", "entryPause = -1\n" + WithHeader(kHeader, kOneFile), {"entryPause"}},
-      {"duplicate name, differing in case", WithHeader(kHeader, FileNamed("A.txt") + FileNamed("a.txt")),
+      {"duplicate name, differing in case",
+       WithHeader(kHeader, FileNamed("A.txt") + FileNamed("a.txt")),
        {"files[1]", "already in the package", "files[0]"}},
-      {"kept entry with data", WithHeader(kHeader, "[[files]]\nname = \"k.ini\"\nsource = \"a.txt\"\nkeepWhenPresent = true\n"),
+      {"kept entry with data",
+       WithHeader(kHeader, "[[files]]\nname = \"k.ini\"\nsource = \"a.txt\"\nkeepWhenPresent = true\n"),
        {"files[0].source", "carries no data"}},
       {"entry without source", WithHeader(kHeader, "[[files]]\nname = \"k.ini\"\n"), {"files[0].source", "missing"}},
       {"no files", std::string(kHeader), {"files", "at least one file"}},
@@ -96,16 +104,20 @@ TEST_F(ManifestTest, RefusalsNameTheFieldAndTheProblem) {
        WithHeader("[header]\ntitle = \"U\"\nlaunchProgram = \"../../evil.exe\"\n"),
        {"header.launchProgram", "climbs out"}},
       {"shortcut deletion outside the desktop",
-       WithHeader(kHeader, "[[actions]]\nkeyword = \"A_SCUT_DEL\"\nargument = \"../../Windows/x\"\n" +
-                               std::string(kOneFile)),
+       WithHeader(kHeader,
+                  "[[actions]]\nkeyword = \"A_SCUT_DEL\"\nargument = \"../../Windows/x\"\n" + std::string(kOneFile)),
        {"actions[0].argument", "climbs out of the desktop folder"}},
-      {"unknown action", WithHeader(kHeader, "[[actions]]\nkeyword = \"A_SCUT_DELETE\"\n" + std::string(kOneFile)),
+      {"unknown action",
+       WithHeader(kHeader, "[[actions]]\nkeyword = \"A_SCUT_DELETE\"\n" + std::string(kOneFile)),
        {"actions[0].keyword", "A_SCUT_DELETE"}},
-      {"line break in a one-line field", WithHeader("[header]\ntitle = \"U\"\nuninstallDisplayName = \"a\\nb\"\n"),
+      {"line break in a one-line field",
+       WithHeader("[header]\ntitle = \"U\"\nuninstallDisplayName = \"a\\nb\"\n"),
        {"header.uninstallDisplayName", "one line"}},
-      {"shortcut outside the desktop", WithHeader(kHeader, "[[files]]\nsource = \"a.txt\"\nshortcut = \"../x\"\n"),
+      {"shortcut outside the desktop",
+       WithHeader(kHeader, "[[files]]\nsource = \"a.txt\"\nshortcut = \"../x\"\n"),
        {"files[0].shortcut", "climbs out of the desktop folder"}},
-      {"folder that is not one", WithHeader(kHeader, "[[files]]\nfolder = \"a.txt\"\n"),
+      {"folder that is not one",
+       WithHeader(kHeader, "[[files]]\nfolder = \"a.txt\"\n"),
        {"files[0].folder", "not a folder"}},
       {"missing header", std::string(kOneFile), {"header", "missing"}},
       {"missing title", WithHeader("[header]\ninformation = \"x\"\n"), {"header.title", "missing"}},
@@ -210,11 +222,16 @@ TEST_F(ManifestTest, ThePauseIsWrittenAsTheLastActionOnlyWhenSet) {
   const struct {
     const char* setting;
     std::optional<uint32_t> expected;
-  } cases[] = {{"", std::nullopt}, {"entryPause = 0\n", 0u}, {"entryPause = 250\n", 250u},
-               {"entryPause = \"250 ms\"\n", 250u}, {"entryPause = \"2 s\"\n", 2000u}};
+  } cases[] = {{"", std::nullopt},
+               {"entryPause = 0\n", 0u},
+               {"entryPause = 250\n", 250u},
+               {"entryPause = \"250 ms\"\n", 250u},
+               {"entryPause = \"2 s\"\n", 2000u}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    const Manifest manifest = Parse(std::string(c.setting) + WithHeader(kHeader, "[[actions]]\nkeyword = \"A_UPDATEZB_INFO\"\n" + std::string(kOneFile)));
+    const Manifest manifest =
+        Parse(std::string(c.setting) +
+              WithHeader(kHeader, "[[actions]]\nkeyword = \"A_UPDATEZB_INFO\"\n" + std::string(kOneFile)));
     EXPECT_EQ(manifest.entryPauseMs, c.expected);
     const std::vector<ActionPair>& actions = manifest.header.actions;
     ASSERT_EQ(actions.size(), c.expected ? 2u : 1u);

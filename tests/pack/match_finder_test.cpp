@@ -46,9 +46,7 @@ std::vector<Match> LongestByTrial(const Bytes& data) {
   return longest;
 }
 
-std::string Describe(const Match& match) {
-  return std::to_string(match.length) + "@" + std::to_string(match.distance);
-}
+std::string Describe(const Match& match) { return std::to_string(match.length) + "@" + std::to_string(match.distance); }
 
 // Checks Longest at every position, also with the bar just below and at the
 // true length, as the lazy parse asks one position on.
@@ -148,14 +146,10 @@ Bytes LongRepeats() {
 
 TEST(MatchFinderTest, LongestIsTheLongestNearestOnHardInputs) {
   const std::pair<const char*, Bytes> cases[] = {
-      {"two letters", RandomOver(4000, "ab", 4)},
-      {"four letters", RandomOver(9000, "abcd", 5)},
-      {"16-byte records", Records(16, 400, 6)},
-      {"24-byte records", Records(24, 300, 7)},
-      {"runs that end alike", RunsThatEndAlike(8)},
-      {"periodic", Periodic()},
-      {"at the window edge", AtTheWindowEdge()},
-      {"long repeats", LongRepeats()},
+      {"two letters", RandomOver(4000, "ab", 4)},   {"four letters", RandomOver(9000, "abcd", 5)},
+      {"16-byte records", Records(16, 400, 6)},     {"24-byte records", Records(24, 300, 7)},
+      {"runs that end alike", RunsThatEndAlike(8)}, {"periodic", Periodic()},
+      {"at the window edge", AtTheWindowEdge()},    {"long repeats", LongRepeats()},
   };
   for (const auto& [name, data] : cases) ExpectLongestEverywhere(data, name);
 }

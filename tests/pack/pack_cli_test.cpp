@@ -36,8 +36,8 @@ class PackCliTest : public ::testing::Test {
   }
 
   Outcome Pack(const std::string& arguments) {
-    const std::string command = "cd '" + folder_.Path().string() + "' && '" + PackBinary().string() + "' " +
-                                arguments + " >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + folder_.Path().string() + "' && '" + PackBinary().string() + "' " + arguments + " >out.txt 2>err.txt";
     Outcome run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -96,8 +96,8 @@ TEST_F(PackCliTest, AnInterruptedBuildLeavesNoFileBehind) {
     const std::string manifest = (folder_ / "big.toml").string();
     const std::string output = (folder_ / "big.exe").string();
     const std::string stub = (folder_ / "stub.exe").string();
-    const char* argv[] = {pack.c_str(), "-q", "build", manifest.c_str(), "--stub", stub.c_str(), "-o", output.c_str(),
-                          "-j1", "--level", "best", nullptr};
+    const char* argv[] = {pack.c_str(), "-q",           "build", manifest.c_str(), "--stub", stub.c_str(),
+                          "-o",         output.c_str(), "-j1",   "--level",        "best",   nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, pack.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -132,7 +132,8 @@ TEST_F(PackCliTest, BuildFindsTheInstalledStubWithoutStubOption) {
   fs::create_directories(folder_ / "prefix/share/pack");
   fs::copy_file(PackBinary(), folder_ / "prefix/bin/pack");
   fs::copy_file(folder_ / "stub.exe", folder_ / "prefix/share/pack/installer.exe");
-  const std::string command = "cd '" + folder_.Path().string() + "' && prefix/bin/pack build manifest.toml -o found.exe";
+  const std::string command =
+      "cd '" + folder_.Path().string() + "' && prefix/bin/pack build manifest.toml -o found.exe";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const Bytes built = ReadBytes(folder_ / "found.exe");
   const Bytes stub = StubBytes();
@@ -159,7 +160,8 @@ TEST(Sha256Test, KnownDigests) {
     Sha256 hash;
     // Fed in uneven pieces, so block boundaries fall inside updates.
     for (std::size_t at = 0; at < c.input.size(); at += 37)
-      hash.Update(reinterpret_cast<const uint8_t*>(c.input.data()) + at, std::min<std::size_t>(37, c.input.size() - at));
+      hash.Update(reinterpret_cast<const uint8_t*>(c.input.data()) + at,
+                  std::min<std::size_t>(37, c.input.size() - at));
     EXPECT_EQ(hash.HexDigest(), c.digest) << c.input.size() << " bytes";
   }
 }

@@ -45,7 +45,9 @@ inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void WriteText(const fs::path& path, std::string_view text) { WriteBytes(path, Bytes(text.begin(), text.end())); }
+inline void WriteText(const fs::path& path, std::string_view text) {
+  WriteBytes(path, Bytes(text.begin(), text.end()));
+}
 
 inline Bytes ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,7 +108,8 @@ inline Bytes StubBytes(const PeFields& fields = {}) {
 inline std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root) {
   std::vector<std::pair<std::string, Bytes>> files;
   for (const auto& item : fs::recursive_directory_iterator(root))
-    if (item.is_regular_file()) files.emplace_back(fs::relative(item.path(), root).generic_string(), ReadBytes(item.path()));
+    if (item.is_regular_file())
+      files.emplace_back(fs::relative(item.path(), root).generic_string(), ReadBytes(item.path()));
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -9,7 +9,8 @@
 namespace {
 
 TEST(ProgressReporterTest, LineShowsBytesShareRateAndTimeLeft) {
-  EXPECT_EQ(FormatProgressLine("build", 1 << 20, 4 << 20, 2.0), "build  1.0 MiB / 4.0 MiB  25%  512.0 KiB/s  0:06 left");
+  EXPECT_EQ(FormatProgressLine("build", 1 << 20, 4 << 20, 2.0),
+            "build  1.0 MiB / 4.0 MiB  25%  512.0 KiB/s  0:06 left");
   EXPECT_EQ(FormatProgressLine("verify", 0, 100, 0.0), "verify  0 B / 100 B  0%") << "no rate before any progress";
   EXPECT_EQ(FormatProgressLine("x", 1, 7200 + 1, 1.0), "x  1 B / 7.0 KiB  0%  1 B/s  2:00:00 left");
   EXPECT_EQ(FormatBytes(1023), "1023 B");

@@ -89,9 +89,12 @@ TEST_F(SourceTreeTest, LoopsAndBrokenLinksAreRefusedByName) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"link to the folder itself", "game/data/again", "..", "\"data/again\" is a loop of links: it leads back to the folder itself"},
-      {"link to a parent", "game/data/levels/up", "..", "\"data/levels/up\" is a loop of links: it leads back to \"data\""},
-      {"link to nowhere", "game/data/gone.txt", "missing.txt", "\"data/gone.txt\" links to \"missing.txt\", which cannot be reached"},
+      {"link to the folder itself", "game/data/again", "..",
+       "\"data/again\" is a loop of links: it leads back to the folder itself"},
+      {"link to a parent", "game/data/levels/up", "..",
+       "\"data/levels/up\" is a loop of links: it leads back to \"data\""},
+      {"link to nowhere", "game/data/gone.txt", "missing.txt",
+       "\"data/gone.txt\" links to \"missing.txt\", which cannot be reached"},
   };
   for (const Case& c : cases) {
     fs::create_symlink(c.target, folder_.Path() / c.link);
@@ -116,14 +119,28 @@ TEST(NamePatternTest, MatchesAsGlobsDo) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"*.bak", "save.bak", true},        {"*.bak", "save.bak.txt", false}, {"*", "", true},
-      {"?.txt", "a.txt", true},           {"?.txt", "ab.txt", false},       {"?.txt", "表.txt", true},
-      {"data/*.tmp", "data/x.tmp", true}, {"data/*.tmp", "data/a/x.tmp", false},
-      {"data/**", "data/a/b/c", true},    {"**/*.tmp", "x.tmp", true},      {"**/*.tmp", "a/b/x.tmp", true},
-      {"a/**/b", "a/b", true},            {"a/**/b", "a/x/y/b", true},      {"a/**/b", "a/x/y/c", false},
-      {"[abc]*", "banana", true},         {"[!abc]*", "banana", false},     {"[a-c]?", "cz", true},
-      {"*", "a/b", false},                {".*", ".git", true},             {".*", "x.git", false},
-      {"*a*b*c", "aXbYaZc", true},        {"*a*b*c", "aXbYaZ", false},
+      {"*.bak", "save.bak", true},
+      {"*.bak", "save.bak.txt", false},
+      {"*", "", true},
+      {"?.txt", "a.txt", true},
+      {"?.txt", "ab.txt", false},
+      {"?.txt", "表.txt", true},
+      {"data/*.tmp", "data/x.tmp", true},
+      {"data/*.tmp", "data/a/x.tmp", false},
+      {"data/**", "data/a/b/c", true},
+      {"**/*.tmp", "x.tmp", true},
+      {"**/*.tmp", "a/b/x.tmp", true},
+      {"a/**/b", "a/b", true},
+      {"a/**/b", "a/x/y/b", true},
+      {"a/**/b", "a/x/y/c", false},
+      {"[abc]*", "banana", true},
+      {"[!abc]*", "banana", false},
+      {"[a-c]?", "cz", true},
+      {"*", "a/b", false},
+      {".*", ".git", true},
+      {".*", "x.git", false},
+      {"*a*b*c", "aXbYaZc", true},
+      {"*a*b*c", "aXbYaZ", false},
   };
   for (const Case& c : cases) {
     std::string problem;
@@ -146,8 +163,7 @@ TEST_F(SourceTreeTest, ExcludeAndIncludePickTheFiles) {
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"exclude = [\".git\", \"*.bak\"]",
-       {"data/cache.tmp", "data/map.txt", "data/sub/deep.tmp", "readme.txt"}},
+      {"exclude = [\".git\", \"*.bak\"]", {"data/cache.tmp", "data/map.txt", "data/sub/deep.tmp", "readme.txt"}},
       {"exclude = [\".git\", \"data/*.tmp\"]", {"data/map.txt", "data/sub/deep.tmp", "readme.txt", "save.bak"}},
       {"exclude = \"data\"\ninclude = \"*.txt\"", {"readme.txt"}},
       {"include = [\"data/**\"]\nexclude = \"*.tmp\"", {"data/map.txt"}},

@@ -30,9 +30,9 @@ Bytes RandomBytes(std::size_t size, uint32_t seed) {
 // Words drawn from a small vocabulary with skewed odds: repeats at every
 // distance, like prose.
 Bytes Text(std::size_t size, uint32_t seed) {
-  static const char* const words[] = {"the",   "installer", "writes", "every", "file",  "of",    "package",
-                                      "into",  "target",    "folder", "and",   "then",  "updates",
-                                      "list",  "when",      "user",   "says",  "yes",   "progress"};
+  static const char* const words[] = {"the",  "installer", "writes", "every", "file",    "of",      "package",
+                                      "into", "target",    "folder", "and",   "then",    "updates", "list",
+                                      "when", "user",      "says",   "yes",   "progress"};
   std::mt19937 random(seed);
   std::string text;
   while (text.size() < size) {
@@ -52,16 +52,23 @@ Bytes Mixed(std::size_t size, uint32_t seed) {
     const std::size_t block = 1000 + random() % 60000;
     Bytes part;
     switch (random() % 5) {
-      case 0: part.assign(block, uint8_t(random())); break;
-      case 1: part = Text(block, random()); break;
-      case 2: part = RandomBytes(block / 8, random()); break;
+      case 0:
+        part.assign(block, uint8_t(random()));
+        break;
+      case 1:
+        part = Text(block, random());
+        break;
+      case 2:
+        part = RandomBytes(block / 8, random());
+        break;
       case 3:
         for (uint32_t i = 0; part.size() < block; ++i) {
           for (int b = 0; b < 4; ++b) part.push_back(uint8_t((i * 40 + 0x400000) >> (8 * b)));
         }
         break;
       default:
-        if (bytes.size() > 3000) part.assign(bytes.end() - 3000, bytes.end() - 3000 + std::min<std::size_t>(block, 3000));
+        if (bytes.size() > 3000)
+          part.assign(bytes.end() - 3000, bytes.end() - 3000 + std::min<std::size_t>(block, 3000));
     }
     bytes.insert(bytes.end(), part.begin(), part.end());
   }
@@ -89,13 +96,15 @@ TEST(StreamEncoderTest, RoundTripsAtBothLevels) {
       {"three equal bytes", {7, 7, 7}},
       {"short text", FromText("abcabcabcabd")},
       {"run", Bytes(100000, 0)},
-      {"run of two values", [] {
+      {"run of two values",
+       [] {
          Bytes b(9001);
          for (std::size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i % 2 ? 0xAA : 0x55);
          return b;
        }()},
       {"random", RandomBytes(70000, 1)},
-      {"every byte value", [] {
+      {"every byte value",
+       [] {
          Bytes b(256);
          std::iota(b.begin(), b.end(), uint8_t(0));
          return b;
@@ -228,14 +237,15 @@ TEST(StreamEncoderTest, NormalParsesLazilyByTheLongestNearestMatch) {
   };
   const Case cases[] = {
       // "abc" at 10 matches 3 bytes, but "bcdef" at 11 matches 5: a literal first.
-      {"longer match one on", "abc1bcdef2abcdef",
+      {"longer match one on",
+       "abc1bcdef2abcdef",
        {literal, literal, literal, literal, literal, literal, literal, literal, literal, literal, literal, {5, 7}}},
       // Equally long at 4 and 8 back: the nearer one.
-      {"nearest of equal matches", "xyz1xyz2xyz",
-       {literal, literal, literal, literal, {3, 4}, literal, {3, 4}}},
+      {"nearest of equal matches", "xyz1xyz2xyz", {literal, literal, literal, literal, {3, 4}, literal, {3, 4}}},
       // At 10, "abcd" 10 back and at 11 "bcde" 6 back: equally long, so the
       // match at 10 is kept.
-      {"equal match one on", "abcd-bcde+abcde",
+      {"equal match one on",
+       "abcd-bcde+abcde",
        {literal, literal, literal, literal, literal, {3, 4}, literal, literal, {4, 10}, literal}},
       {"run", "aaaaaaaa", {literal, {7, 1}}},
   };
@@ -313,8 +323,8 @@ TEST(StreamEncoderTest, NormalFollowsTheRulesOnVariedData) {
 // ---- Packing many chunks ----
 
 TEST(ParallelCompressTest, OutputDoesNotDependOnTheThreadCount) {
-  std::vector<Bytes> data = {Text(30000, 9), RandomBytes(5000, 10), {}, Bytes(20000, 1), Mixed(50000, 11),
-                             {0x4C}, Text(3000, 12), Mixed(40000, 13)};
+  std::vector<Bytes> data = {Text(30000, 9), RandomBytes(5000, 10), {}, Bytes(20000, 1), Mixed(50000, 11), {0x4C},
+                             Text(3000, 12), Mixed(40000, 13)};
   std::vector<std::span<const uint8_t>> chunks(data.begin(), data.end());
   for (CompressionLevel level : {CompressionLevel::Normal, CompressionLevel::Best}) {
     const auto serial = CompressChunks(chunks, level, 1);

@@ -4,8 +4,8 @@
 // of threads, and a source that changes while being read is refused.
 #include <gtest/gtest.h>
 
-#include "package/package_writer.h"
 #include "pack_fixture.h"
+#include "package/package_writer.h"
 #include "tools/pack/installer_layout.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packing_pipeline.h"
@@ -102,8 +102,7 @@ TEST_F(PackingPipelineTest, ASourceThatChangedIsRefusedByItsManifestLine) {
     } catch (const PackError& error) {
       line = error.what();
     }
-    EXPECT_NE(line.find("m.toml:5: \"" + sources[5].path + "\" changed while being read"),
-              std::string::npos)
+    EXPECT_NE(line.find("m.toml:5: \"" + sources[5].path + "\" changed while being read"), std::string::npos)
         << change << ": " << line;
   }
 }

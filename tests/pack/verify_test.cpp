@@ -11,10 +11,10 @@
 #include "package/format.h"
 #include "tools/pack/build_command.h"
 #include "tools/pack/data_area_reader.h"
-#include "tools/pack/package_damage.h"
 #include "tools/pack/extract_command.h"
 #include "tools/pack/installer_file.h"
 #include "tools/pack/pack_error.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/stream_encoder.h"
 #include "tools/pack/verify_command.h"
 
@@ -31,8 +31,8 @@ class VerifyTest : public ::testing::Test {
     WriteBytes(folder_ / "src/c.txt", ProseBytes(3000, 3));
     WriteText(folder_ / "manifest.toml", "[header]\ntitle = \"検証\"\n[[files]]\nfolder = \"src\"\n");
     std::ostringstream out, notes;
-    RunBuild({folder_ / "manifest.toml", folder_ / "stub.exe", folder_ / "good.exe", std::nullopt, 1}, out,
-             progress_, notes);
+    RunBuild({folder_ / "manifest.toml", folder_ / "stub.exe", folder_ / "good.exe", std::nullopt, 1}, out, progress_,
+             notes);
     good_ = ReadBytes(folder_ / "good.exe");
     const auto installer = InstallerFile::Open((folder_ / "good.exe").string(), 932);
     uint64_t offset = installer->Package().dataStart;
@@ -74,9 +74,11 @@ TEST_F(VerifyTest, TheFirstDamageIsReportedWithItsOffset) {
       {"a stream that runs past its decoded size",
        [&](Bytes& b) { format::StoreU32(&b[second + 4], format::LoadU32(&b[second + 4]) - 1); },
        {"damaged at " + HexOffset(second), "entry 2 \"b.txt\", chunk 1", "the packed stream is corrupt"}},
-      {"a stream whose length field is wrong", [&](Bytes& b) { b[second + 8] ^= 0x01; },
+      {"a stream whose length field is wrong",
+       [&](Bytes& b) { b[second + 8] ^= 0x01; },
        {"damaged at " + HexOffset(second), "corrupt"}},
-      {"a packed chunk without the stream magic", [&](Bytes& b) { b[third] = 'X'; },
+      {"a packed chunk without the stream magic",
+       [&](Bytes& b) { b[third] = 'X'; },
        {"damaged at " + HexOffset(third), "entry 3 \"c.txt\"", "holds no packed stream"}},
       {"the first of two damages decides",
        [&](Bytes& b) {
@@ -84,7 +86,8 @@ TEST_F(VerifyTest, TheFirstDamageIsReportedWithItsOffset) {
          b[second] = 'X';
        },
        {"damaged at " + HexOffset(second)}},
-      {"a file cut inside its data area", [&](Bytes& b) { b.resize(third + 10); },
+      {"a file cut inside its data area",
+       [&](Bytes& b) { b.resize(third + 10); },
        {"サイズデータエラー", "at " + HexOffset(third), "entry 3", "past the end of the file"}},
       {"no package at all", [&](Bytes& b) { b.resize(2000); }, {"データエラー", "no package marker"}},
   };
@@ -111,14 +114,18 @@ TEST_F(VerifyTest, TableDamageFoundByTheReaderIsLocated) {
 }
 
 TEST_F(VerifyTest, SizesThatDisagreeAreDamage) {
-  const std::string keptWithData =
-      VerifyLine(PackageBuilder().Title("T").File("a.txt", "abc").Entry("k.ini").Chunk(3, ToBytes("xyz")).Size(0).Build());
+  const std::string keptWithData = VerifyLine(
+      PackageBuilder().Title("T").File("a.txt", "abc").Entry("k.ini").Chunk(3, ToBytes("xyz")).Size(0).Build());
   EXPECT_NE(keptWithData.find("entry 2 \"k.ini\": an entry of size 0 occupies 3 bytes"), std::string::npos)
       << keptWithData;
 
   const Bytes twelve = ProseBytes(12, 7);
-  const std::string otherSize = VerifyLine(
-      PackageBuilder().Title("T").Entry("p.bin").Chunk(10, EncodeStream(twelve.data(), twelve.size(), CompressionLevel::Normal)).Build());
+  const std::string otherSize =
+      VerifyLine(PackageBuilder()
+                     .Title("T")
+                     .Entry("p.bin")
+                     .Chunk(10, EncodeStream(twelve.data(), twelve.size(), CompressionLevel::Normal))
+                     .Build());
   EXPECT_NE(otherSize.find("entry 1 \"p.bin\", chunk 1: the packed stream decodes to 12 bytes, the table says 10"),
             std::string::npos)
       << otherSize;
@@ -132,10 +139,9 @@ TEST_F(VerifyTest, ExtractionStopsAtDamageWithoutAPartialFile) {
   bytes[chunkOffsets_[1]] = 'X';
   WriteBytes(folder_ / "test.exe", bytes);
   std::ostringstream out;
-  EXPECT_THROW(RunExtract({(folder_ / "test.exe").string(), folder_ / "out", std::nullopt}, out, progress_),
-               PackError);
-  EXPECT_EQ(TreeContents(folder_ / "out"), (std::vector<std::pair<std::string, Bytes>>{
-                                               {"a.txt", ReadBytes(folder_ / "src/a.txt")}}));
+  EXPECT_THROW(RunExtract({(folder_ / "test.exe").string(), folder_ / "out", std::nullopt}, out, progress_), PackError);
+  EXPECT_EQ(TreeContents(folder_ / "out"),
+            (std::vector<std::pair<std::string, Bytes>>{{"a.txt", ReadBytes(folder_ / "src/a.txt")}}));
 }
 
 TEST_F(VerifyTest, ExtractionNeverWritesOutsideItsFolder) {

@@ -1,16 +1,16 @@
 // The package reader against installers made by the package writer and then
 // damaged on purpose: one message box per kind of damage, the marker search,
 // the records as written, and hostile counts that must not be allocated.
-#include "app/read_package.h"
 #include "package/package_reader.h"
+#include "app/read_package.h"
 
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
 #include "fakes/test_text.h"
-#include "platform/win32_codes.h"
 #include "messages/message_ids.h"
+#include "platform/win32_codes.h"
 
 // Any single allocation above 64 MB aborts this test program under ASan: a
 // hostile count that got allocated shows up as a crash, not as a slow test.
@@ -114,15 +114,19 @@ TEST_F(ReadPackageTest, EveryKindOfDamageShowsItsMessagesInOneBox) {
     PutU32(bytes, offset, value);
     return bytes;
   };
-  auto cut = [&](std::size_t size) { return std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(size)); };
+  auto cut = [&](std::size_t size) {
+    return std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(size));
+  };
   auto markerOnly = [](uint32_t headerOffset, std::size_t fileSize) {
     std::vector<uint8_t> bytes(fileSize);
     PlaceMarker(bytes, 0, headerOffset);
     return bytes;
   };
 
-  cases.push_back({"missing executable", std::nullopt,
-                   Cp932("C:\\Game 100%\\setup.exeファイルのオープンに失敗しました。\nフォルダを変更してお試しください。") + damaged});
+  cases.push_back(
+      {"missing executable", std::nullopt,
+       Cp932("C:\\Game 100%\\setup.exeファイルのオープンに失敗しました。\nフォルダを変更してお試しください。") +
+           damaged});
   cases.push_back({"no marker", std::vector<uint8_t>(300, 'A'), Msg(msg::kDataError) + damaged});
   cases.push_back({"header offset 100", markerOnly(100, 400), Msg(msg::kDataError) + damaged});
   cases.push_back({"header offset 0", markerOnly(0, 400), Msg(msg::kDataError) + damaged});
@@ -134,8 +138,8 @@ TEST_F(ReadPackageTest, EveryKindOfDamageShowsItsMessagesInOneBox) {
   cases.push_back({"entry count cut short", cut(good.entryCountOffset + 2), Msg(msg::kSettingsDataError) + damaged});
   cases.push_back({"entry count beyond the file", changed(good.entryCountOffset, 0xFFFFFFFF), damaged});
   cases.push_back({"two entries in room for one", changed(good.entryCountOffset, 2), damaged});
-  cases.push_back({"action count beyond the file", changed(actionCountOffset, 0xFFFFFFFF),
-                   Msg(msg::kSettingsDataError) + damaged});
+  cases.push_back(
+      {"action count beyond the file", changed(actionCountOffset, 0xFFFFFFFF), Msg(msg::kSettingsDataError) + damaged});
   cases.push_back({"table ends inside a name", cut(nameLengthOffset + 6), damaged});
   cases.push_back({"table ends inside the flags", cut(good.dataStart - 3), damaged});
   cases.push_back({"name length beyond the file", changed(nameLengthOffset, 0xFFFFFFF0), damaged});
@@ -284,8 +288,10 @@ TEST_F(ReadPackageTest, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritt
       {"server in a file name", std::move(PackageBuilder().File("\\\\server\\share\\x", "x")), false},
       {"empty file name", std::move(PackageBuilder().File("", "x")), false},
       {"parent in a shortcut", std::move(PackageBuilder().File("a.exe", "x").Shortcut("..\\..\\Startup\\a")), false},
-      {"parent in a shortcut to delete", std::move(PackageBuilder().Action("A_SCUT_DEL", "../x").File("a.txt", "x")), false},
-      {"trail byte 0x5C in a name", std::move(PackageBuilder().File(Cp932("ソフト\\データ.bin"), "x").Shortcut(Cp932("ソフト"))), true},
+      {"parent in a shortcut to delete", std::move(PackageBuilder().Action("A_SCUT_DEL", "../x").File("a.txt", "x")),
+       false},
+      {"trail byte 0x5C in a name",
+       std::move(PackageBuilder().File(Cp932("ソフト\\データ.bin"), "x").Shortcut(Cp932("ソフト"))), true},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,12 +311,12 @@ TEST(FindPackageHeader, OnlyAlignedMarkersWithinOneBlockAreFound) {
     std::size_t fileSize;
     uint32_t expected;
   } cases[] = {
-      {0, 30000, 0x12345},      {2, 30000, 0},        // not a multiple of 4
-      {10220, 30000, 0x12345},  // its 20 bytes end exactly at the block end
-      {10224, 30000, 0},        // straddles the first block boundary
-      {10240, 30000, 0x12345},  {20476, 30000, 0},    // straddles the second
-      {29980, 29998, 0},        // the file ends inside the header offset
-      {29976, 29996, 0x12345},  // ... or right after it, in a short last block
+      {0, 30000, 0x12345},     {2, 30000, 0},      // not a multiple of 4
+      {10220, 30000, 0x12345},                     // its 20 bytes end exactly at the block end
+      {10224, 30000, 0},                           // straddles the first block boundary
+      {10240, 30000, 0x12345}, {20476, 30000, 0},  // straddles the second
+      {29980, 29998, 0},                           // the file ends inside the header offset
+      {29976, 29996, 0x12345},                     // ... or right after it, in a short last block
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markerOffset);
@@ -365,7 +371,7 @@ TEST(ReadPackageHeader, ShortHeaderBlockKeepsZerosAndAnEntryOfNoChunksReads) {
   EXPECT_TRUE(header.actions.empty());
 
   std::vector<uint8_t> entryBytes = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};  // "", "", no chunks
-  entryBytes.resize(entryBytes.size() + 12, 0);                               // size, reserved, flags
+  entryBytes.resize(entryBytes.size() + 12, 0);                                  // size, reserved, flags
   FileEntry entry;
   EXPECT_TRUE(ReadFileEntry(*OpenedBytes(entryBytes).file, entry));
   EXPECT_TRUE(entry.name.empty());

@@ -14,9 +14,11 @@ TEST(StaysInsideFolder, RefusesRootsDrivesServersAndParents) {
   const char* accepted[] = {"a.txt", "data\\file.bin", "data/sub/file.bin", "a..b.txt", ".hidden", "..x\\y", "x.."};
   for (const char* path : accepted) EXPECT_TRUE(StaysInsideFolder(kSjis, path)) << path;
 
-  const char* refused[] = {"",          "\\a",        "/a",       "\\\\server\\share\\a", "C:\\a",  "C:a",
-                           "a:stream",  "..",         "..\\a",    "a\\..\\b",             "a/../b", "a\\..",
-                           ".",         "a\\.\\b",    "... ",     ". .\\a",               "a\\\\b", "a\\"};
+  const char* refused[] = {"",       "\\a",      "/a",       "\\\\server\\share\\a",
+                           "C:\\a",  "C:a",      "a:stream", "..",
+                           "..\\a",  "a\\..\\b", "a/../b",   "a\\..",
+                           ".",      "a\\.\\b",  "... ",     ". .\\a",
+                           "a\\\\b", "a\\"};
   for (const char* path : refused) EXPECT_FALSE(StaysInsideFolder(kSjis, path)) << path;
 }
 

@@ -20,7 +20,8 @@ std::vector<uint8_t> Marker() {
 std::size_t CountMarkers(const std::vector<uint8_t>& bytes) {
   const std::vector<uint8_t> marker = Marker();
   std::size_t count = 0;
-  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), marker.begin(), marker.end())) != bytes.end(); ++it) {
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), marker.begin(), marker.end())) != bytes.end();
+       ++it) {
     ++count;
   }
   return count;

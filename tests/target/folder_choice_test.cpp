@@ -6,8 +6,8 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/test_text.h"
-#include "platform/win32_codes.h"
 #include "messages/message_ids.h"
+#include "platform/win32_codes.h"
 
 namespace {
 class FolderChoice : public ::testing::Test {

@@ -69,8 +69,8 @@ TEST_F(RegisteredAppPath, RegisteredWithoutAppPathsKeepsTheCandidates) {
 
 TEST_F(RegisteredAppPath, AnUninstallKeyNamedLikeAnExecutableCountsAsRegistered) {
   fake.registry.AddKey(reg::kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SECOND.EXE");
-  fake.registry.SetString(reg::kLocalMachine,
-                          "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\SECOND.EXE", "Path", "E:\\S");
+  fake.registry.SetString(reg::kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\SECOND.EXE",
+                          "Path", "E:\\S");
   Find();
   EXPECT_EQ(engine.useAddFilesList, 1);
   EXPECT_EQ(dir, "E:\\S");

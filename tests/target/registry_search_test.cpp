@@ -94,15 +94,15 @@ class RegistrySearch : public ::testing::Test {
 TEST_F(RegistrySearch, ListsEveryKeyBeforeItsSubkeysInEnumerationOrder) {
   std::vector<std::string> list;
   ListSubkeys(registry, kSjis, kUninstall + "\\", list, true);
-  const std::vector<std::string> expected = {
-      kUninstall + "\\Game", kUninstall + "\\Game\\Parts", kUninstall + "\\Game\\Parts\\Game Deluxe",
-      kUninstall + "\\Expanded", kUninstall + "\\Other"};
+  const std::vector<std::string> expected = {kUninstall + "\\Game", kUninstall + "\\Game\\Parts",
+                                             kUninstall + "\\Game\\Parts\\Game Deluxe", kUninstall + "\\Expanded",
+                                             kUninstall + "\\Other"};
   EXPECT_EQ(list, expected);
 
   std::vector<std::string> direct;
   ListSubkeys(registry, kSjis, kUninstall, direct, false);
-  EXPECT_EQ(direct, (std::vector<std::string>{kUninstall + "\\Game", kUninstall + "\\Expanded",
-                                              kUninstall + "\\Other"}));
+  EXPECT_EQ(direct,
+            (std::vector<std::string>{kUninstall + "\\Game", kUninstall + "\\Expanded", kUninstall + "\\Other"}));
 }
 
 TEST_F(RegistrySearch, ResultsInTreeOrderValueMatchBeforeNameMatch) {
@@ -137,8 +137,7 @@ TEST_F(RegistrySearch, UnreadableKeyIsSkippedWithEverythingBelowIt) {
 TEST_F(RegistrySearch, FailingEnumerationEndsTheWalk) {
   constexpr uint32_t kErrorKeyDeleted = 1018;
   registry.FailEnumeration(reg::kLocalMachine, kUninstallKey + "\\Game", kErrorKeyDeleted);
-  EXPECT_EQ(Search(kUninstall, "Other"),
-            (std::vector<std::string>{kUninstall + "\\Other\\", kUninstall + "\\Other"}));
+  EXPECT_EQ(Search(kUninstall, "Other"), (std::vector<std::string>{kUninstall + "\\Other\\", kUninstall + "\\Other"}));
 }
 
 TEST_F(RegistrySearch, TextsLongerThanTheBuffersNeverMatch) {
@@ -157,8 +156,7 @@ TEST_F(RegistrySearch, TextsLongerThanTheBuffersNeverMatch) {
 
   EXPECT_EQ(Search(kUninstall, fitting), std::vector<std::string>{kUninstall + "\\Long\\" + fitting});
   EXPECT_TRUE(Search(kUninstall, tooLong).empty());
-  EXPECT_EQ(Search(kUninstall, fittingText),
-            std::vector<std::string>{kUninstall + "\\Long\\" + fitting + "\\"});
+  EXPECT_EQ(Search(kUninstall, fittingText), std::vector<std::string>{kUninstall + "\\Long\\" + fitting + "\\"});
   EXPECT_TRUE(Search(kUninstall, tooLongText).empty());
   // The value with the long name is skipped, the key with the long name is not
   // listed, and neither stops the walk of what follows.

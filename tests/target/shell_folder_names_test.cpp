@@ -18,11 +18,26 @@ TEST_F(SpecialFolders, EveryNameAsksTheShellForItsFolder) {
     const char* name;
     int csidl;
   } table[] = {
-      {"CSIDL_APPDATA", 26},   {"CSIDL_BITBUCKET", 10}, {"CSIDL_CONTROLS", 3},       {"CSIDL_DESKTOP", 0},
-      {"CSIDL_DESKTOPDIRECTORY", 16}, {"CSIDL_DRIVES", 17}, {"CSIDL_FAVORITES", 6},  {"CSIDL_FONTS", 20},
-      {"CSIDL_NETHOOD", 19},   {"CSIDL_NETWORK", 18},   {"CSIDL_PERSONAL", 5},       {"CSIDL_PRINTERS", 4},
-      {"CSIDL_PROFILE", 40},   {"CSIDL_PROGRAM_FILES", 38}, {"CSIDL_PROGRAMS", 2},   {"CSIDL_RECENT", 8},
-      {"CSIDL_SENDTO", 9},     {"CSIDL_STARTMENU", 11}, {"CSIDL_STARTUP", 7},        {"CSIDL_TEMPLATES", 21},
+      {"CSIDL_APPDATA", 26},
+      {"CSIDL_BITBUCKET", 10},
+      {"CSIDL_CONTROLS", 3},
+      {"CSIDL_DESKTOP", 0},
+      {"CSIDL_DESKTOPDIRECTORY", 16},
+      {"CSIDL_DRIVES", 17},
+      {"CSIDL_FAVORITES", 6},
+      {"CSIDL_FONTS", 20},
+      {"CSIDL_NETHOOD", 19},
+      {"CSIDL_NETWORK", 18},
+      {"CSIDL_PERSONAL", 5},
+      {"CSIDL_PRINTERS", 4},
+      {"CSIDL_PROFILE", 40},
+      {"CSIDL_PROGRAM_FILES", 38},
+      {"CSIDL_PROGRAMS", 2},
+      {"CSIDL_RECENT", 8},
+      {"CSIDL_SENDTO", 9},
+      {"CSIDL_STARTMENU", 11},
+      {"CSIDL_STARTUP", 7},
+      {"CSIDL_TEMPLATES", 21},
       {"CSIDL_WINDOWS", 36},
   };
   for (const auto& row : table) {

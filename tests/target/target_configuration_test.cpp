@@ -7,11 +7,11 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/test_text.h"
+#include "messages/message_ids.h"
 #include "platform/win32_codes.h"
 #include "target/edition_check.h"
 #include "target/header_fields.h"
 #include "target/location_value.h"
-#include "messages/message_ids.h"
 
 namespace {
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game";
@@ -67,21 +67,23 @@ TEST_F(TargetConfiguration, LocationValues) {
     std::string data;  // raw bytes, NUL included where wanted
     std::string dirBefore, infoBefore, dir, info;
   } cases[] = {
-      {"location and folder", reg::kSz, std::string("D:\\App\\setup.exe*D:\\App\\\0", 25), "", "", "D:\\App\\", "D:\\App\\"},
-      {"list file alone", reg::kSz, std::string("D:\\App\\vudoda.dat\0", 18), "", "", "D:\\App\\", "D:\\App\\vudoda.dat"},
+      {"location and folder", reg::kSz, std::string("D:\\App\\setup.exe*D:\\App\\\0", 25), "", "", "D:\\App\\",
+       "D:\\App\\"},
+      {"list file alone", reg::kSz, std::string("D:\\App\\vudoda.dat\0", 18), "", "", "D:\\App\\",
+       "D:\\App\\vudoda.dat"},
       {"leading asterisk", reg::kSz, std::string("*D:\\App\\\0", 9), "", "", "D:\\App\\", "D:\\App\\"},
       {"no trailing backslash", reg::kSz, std::string("D:\\Games\\App*X\0", 15), "", "", "D:\\Games\\", "X"},
-      {"leading asterisk keeps the folder", reg::kSz, std::string("*D:\\App\\\0", 9), "C:\\Old\\", "old",
-       "C:\\Old\\", "D:\\App\\"},
-      {"no asterisk keeps the folder", reg::kSz, std::string("D:\\App\\a.dat\0", 13), "C:\\Old\\", "old",
-       "C:\\Old\\", "D:\\App\\a.dat"},
-      {"asterisk replaces the folder", reg::kSz, std::string("E:\\New\\x.exe*y\0", 15), "C:\\Old\\", "old",
-       "E:\\New\\", "y"},
+      {"leading asterisk keeps the folder", reg::kSz, std::string("*D:\\App\\\0", 9), "C:\\Old\\", "old", "C:\\Old\\",
+       "D:\\App\\"},
+      {"no asterisk keeps the folder", reg::kSz, std::string("D:\\App\\a.dat\0", 13), "C:\\Old\\", "old", "C:\\Old\\",
+       "D:\\App\\a.dat"},
+      {"asterisk replaces the folder", reg::kSz, std::string("E:\\New\\x.exe*y\0", 15), "C:\\Old\\", "old", "E:\\New\\",
+       "y"},
       {"folder without drive", reg::kSz, std::string("Games\\App\\x.exe\0", 16), "", "", "Games\\App\\",
        "Games\\App\\x.exe"},
       {"bare file name", reg::kSz, std::string("vudoda.dat\0", 11), "", "", "", "vudoda.dat"},
-      {"expandable taken unexpanded", reg::kExpandSz, std::string("%ROOT%\\App\\a*b\0", 15), "", "",
-       "%ROOT%\\App\\", "b"},
+      {"expandable taken unexpanded", reg::kExpandSz, std::string("%ROOT%\\App\\a*b\0", 15), "", "", "%ROOT%\\App\\",
+       "b"},
       {"zero bytes read as empty", reg::kSz, "", "C:\\Old\\", "old", "C:\\Old\\", ""},
       {"text ends at its first NUL", reg::kSz, std::string("D:\\A\\b\0*X\0", 10), "", "", "D:\\A\\", "D:\\A\\b"},
       {"double-byte folder", reg::kSz, "D:\\" + so + "\\" + so + "*Z" + '\0', "", "", "D:\\" + so + "\\", "Z"},
@@ -90,8 +92,7 @@ TEST_F(TargetConfiguration, LocationValues) {
       {"binary", reg::kBinary, std::string("D:\\A\\\0", 6), "C:\\Old\\", "old", "C:\\Old\\", "old"},
       {"1024 bytes fit", reg::kSz, "D:\\" + std::string(1020, 'a') + '\0', "", "", "D:\\",
        "D:\\" + std::string(1020, 'a')},
-      {"1025 bytes do not", reg::kSz, "D:\\" + std::string(1021, 'a') + '\0', "C:\\Old\\", "old", "C:\\Old\\",
-       "old"},
+      {"1025 bytes do not", reg::kSz, "D:\\" + std::string(1021, 'a') + '\0', "C:\\Old\\", "old", "C:\\Old\\", "old"},
   };
   for (const auto& c : cases) {
     fake.registry.SetValue(reg::kCurrentUser, kInstallKey, "InstallInfo", c.type, c.data);
@@ -192,7 +193,8 @@ TEST_F(TargetConfiguration, TargetNotFoundShowsWhatWasFoundInBrackets) {
   for (const auto& c : cases) {
     fake.ui.ClearBoxes();
     fake.registry.SetString(reg::kCurrentUser, kInstallKey, "InstallInfo", c.installInfo);
-    if (c.installInfo.empty()) fake.registry.SetValue(reg::kCurrentUser, kInstallKey, "InstallInfo", reg::kDword, "1234");
+    if (c.installInfo.empty())
+      fake.registry.SetValue(reg::kCurrentUser, kInstallKey, "InstallInfo", reg::kDword, "1234");
     EXPECT_EQ(ConfigureTarget(engine), 0) << c.what;
     EXPECT_EQ(fake.ui.Texts(), std::vector<std::string>{Text(msg::kTargetNotFound) + c.tail}) << c.what;
     EXPECT_EQ(fake.ui.Boxes()[0].type, win32::kMbOk);
@@ -336,8 +338,8 @@ TEST_F(UnnamedTarget, PlainDefaultFolderProposesTheInstallersOwnFolder) {
 
 TEST_F(UnnamedTarget, FolderFoundThroughTheUninstallEntryIsValidated) {
   fake.registry.SetString(reg::kLocalMachine, kUninstallKey, "DisplayName", "Game Deluxe");
-  fake.registry.SetString(reg::kLocalMachine,
-                          "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\GAME.EXE", "Path", "D:\\Game");
+  fake.registry.SetString(reg::kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\GAME.EXE",
+                          "Path", "D:\\Game");
   SetField(engine.header.uninstallDisplayName, "Game Deluxe");
   InstallGameAt("D:\\Game\\");
   EXPECT_EQ(ConfigureTarget(engine), 1);

@@ -23,7 +23,7 @@ TEST(ProgressPaintPacingTest, MovedBarWaitsForTheIntervalUnlessLast) {
   pacing.Painted(0, 1000);
   EXPECT_FALSE(pacing.Due(10, 1000 + kLater - 1));
   EXPECT_TRUE(pacing.Due(10, 1000 + kLater));
-  EXPECT_TRUE(pacing.Due(99, 1001));  // the last position of the range never waits
+  EXPECT_TRUE(pacing.Due(99, 1001));   // the last position of the range never waits
   EXPECT_TRUE(pacing.Due(150, 1001));  // nor one beyond it
 }
 

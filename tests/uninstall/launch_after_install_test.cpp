@@ -50,7 +50,8 @@ TEST(LaunchAfterInstall, FailureNamesTheStoredRelativePath) {
   LaunchFixture f("Tools\\100%.exe", "");
   f.fake.system.startProcessSucceeds = false;
   LaunchAfterInstall(f.engine);
-  EXPECT_EQ(f.fake.ui.Texts(), std::vector<std::string>{FormatMessageId(f.fake.ui, msg::kLaunchFailed, "Tools\\100%.exe")});
+  EXPECT_EQ(f.fake.ui.Texts(),
+            std::vector<std::string>{FormatMessageId(f.fake.ui, msg::kLaunchFailed, "Tools\\100%.exe")});
   EXPECT_EQ(f.fake.ui.Boxes()[0].title, f.fake.ui.LoadMessage(msg::kBoxTitle));
 }
 

@@ -62,7 +62,13 @@ TEST(Shortcuts, NothingIsMadeOrRecordedWhenNotAskedOrNotSaved) {
     std::string path;
     bool saveFails;
   } cases[] = {
-      {"no flag", [] { auto e = WithShortcut("a.exe", "Game"); e.flags = 0; return e; }(), "C:\\Game\\a.exe", false},
+      {"no flag",
+       [] {
+         auto e = WithShortcut("a.exe", "Game");
+         e.flags = 0;
+         return e;
+       }(),
+       "C:\\Game\\a.exe", false},
       {"no name", WithShortcut("a.exe", ""), "C:\\Game\\a.exe", false},
       {"no path", WithShortcut("a.exe", "Game"), "", false},
       {"the subfolder is missing", WithShortcut("a.exe", "Tools/Editor"), "C:\\Game\\a.exe", false},

@@ -66,7 +66,7 @@ struct Outcome {
 };
 
 Outcome InstallWith(std::optional<FakeWorkerMode> mode, const PackageBuilder& package,
-            const std::function<void(InstallFixture&)>& fault, uint32_t processors = 1) {
+                    const std::function<void(InstallFixture&)>& fault, uint32_t processors = 1) {
   InstallFixture f;
   f.fake.system.workerMode = mode;
   f.fake.system.processorCount = processors;
@@ -109,9 +109,13 @@ TEST(ChunkPipeline, EveryRunEndsAsItWouldWithoutAWorker) {
       SCOPED_TRACE("chunk " + std::to_string(corruptChunk) + " corrupt, fault: " + fault.name);
       const Outcome plain = InstallWith(std::nullopt, package, fault.arrange);
       EXPECT_EQ(plain.jobsOnWorker, 0);
-      for (const auto& [mode, processors] : std::vector<std::pair<FakeWorkerMode, uint32_t>>{
-               {FakeWorkerMode::RunsAtWait, 1}, {FakeWorkerMode::RunsAtStart, 1}, {FakeWorkerMode::Refuses, 1},
-               {FakeWorkerMode::OwnThread, 1}, {FakeWorkerMode::RunsAtWait, 3}, {FakeWorkerMode::OwnThread, 3}}) {
+      for (const auto& [mode, processors] :
+           std::vector<std::pair<FakeWorkerMode, uint32_t>>{{FakeWorkerMode::RunsAtWait, 1},
+                                                            {FakeWorkerMode::RunsAtStart, 1},
+                                                            {FakeWorkerMode::Refuses, 1},
+                                                            {FakeWorkerMode::OwnThread, 1},
+                                                            {FakeWorkerMode::RunsAtWait, 3},
+                                                            {FakeWorkerMode::OwnThread, 3}}) {
         SCOPED_TRACE("worker mode " + std::to_string(int(mode)) + ", " + std::to_string(processors) + " processors");
         const Outcome piped = InstallWith(mode, package, fault.arrange, processors);
         EXPECT_EQ(piped.result, plain.result);
@@ -134,10 +138,10 @@ TEST(ChunkPipeline, EveryRunEndsAsItWouldWithoutAWorker) {
 TEST(ChunkPipeline, TheChunkBeforeAFailingOneIsWrittenAndCountedFirst) {
   InstallFixture f;
   f.engine.decodeOnWorkerFrom = 0;  // even these small chunks go to the worker
-  f.Load(Package(2));  // the fourth chunk of first.bin (the third packed one) is corrupt
+  f.Load(Package(2));               // the fourth chunk of first.bin (the third packed one) is corrupt
   EXPECT_EQ(RunInstall(f.engine), 0);
-  EXPECT_EQ(f.fake.ui.Texts(), (std::vector<std::string>{f.Text(msg::kInternalError),
-                                                         f.Text(msg::kUnpackFailed, "Data\\first.bin")}));
+  EXPECT_EQ(f.fake.ui.Texts(),
+            (std::vector<std::string>{f.Text(msg::kInternalError), f.Text(msg::kUnpackFailed, "Data\\first.bin")}));
   EXPECT_EQ(f.progress.Positions(), (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(f.fake.files.CallCount(FsOp::Write), 3u);
   EXPECT_GT(f.fake.system.workerJobsRun, 0);

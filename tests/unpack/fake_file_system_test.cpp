@@ -23,9 +23,9 @@ TEST(FakeFileSystem, ResolvesNamesTheWindowsWay) {
   fs.PutFile("C:\\Game\\Data\\a.txt", "A");
   ASSERT_TRUE(fs.SetCurrentDirectory("c:/game"));
   EXPECT_EQ(fs.GetCurrentDirectory(), "C:\\game");
-  const char* sameFile[] = {"C:\\Game\\Data\\a.txt", "c:/GAME/data/A.TXT", "Data\\a.txt", "C:Data\\a.txt",
-                            ".\\Data\\.\\a.txt", "Data\\..\\Data\\a.txt", "\\Game\\Data\\a.txt",
-                            "C:\\..\\Game\\Data\\a.txt", "C:\\Game\\Data\\a.txt. "};
+  const char* sameFile[] = {"C:\\Game\\Data\\a.txt", "c:/GAME/data/A.TXT",        "Data\\a.txt",
+                            "C:Data\\a.txt",         ".\\Data\\.\\a.txt",         "Data\\..\\Data\\a.txt",
+                            "\\Game\\Data\\a.txt",   "C:\\..\\Game\\Data\\a.txt", "C:\\Game\\Data\\a.txt. "};
   for (const char* path : sameFile) {
     FileStatus status;
     EXPECT_TRUE(fs.GetStatus(path, status)) << path;
@@ -44,7 +44,7 @@ TEST(FakeFileSystem, ResolvesNamesTheWindowsWay) {
 }
 
 TEST(FakeFileSystem, TrailByteBackslashIsPartOfTheName) {
-  FakeFileSystem fs;  // code page 932
+  FakeFileSystem fs;                     // code page 932
   const std::string name = Cp932("表");  // 0x95 0x5C
   ASSERT_EQ(name[1], '\\');
   ASSERT_TRUE(fs.CreateDirectory("C:\\" + name));
@@ -120,9 +120,15 @@ TEST(FakeFileSystem, FindFirstFindsFoldersByDotAndNamesByPattern) {
     const char* pattern;
     bool found;
   } cases[] = {
-      {"C:\\Game\\.", true},        {"C:\\game\\data\\.", true}, {"C:\\Game\\Data\\map.bin\\.", false},
-      {"C:\\Game\\Nope\\.", false}, {"C:\\Game\\Data\\", false}, {"C:\\Game\\Data\\*.BIN", true},
-      {"C:\\Game\\Data\\m?p.bin", true}, {"C:\\Game\\Data\\*.txt", false}, {"C:\\Game\\Data", true},
+      {"C:\\Game\\.", true},
+      {"C:\\game\\data\\.", true},
+      {"C:\\Game\\Data\\map.bin\\.", false},
+      {"C:\\Game\\Nope\\.", false},
+      {"C:\\Game\\Data\\", false},
+      {"C:\\Game\\Data\\*.BIN", true},
+      {"C:\\Game\\Data\\m?p.bin", true},
+      {"C:\\Game\\Data\\*.txt", false},
+      {"C:\\Game\\Data", true},
   };
   for (const Case& c : cases) EXPECT_EQ(fs.FindFirst(c.pattern), c.found) << c.pattern;
 }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/read_package.h"
 #include "engine/installer_engine.h"
 #include "engine/run_journal.h"
 #include "fakes/fake_platform.h"
 #include "fakes/package_builder.h"
 #include "fakes/recording_progress.h"
-#include "app/read_package.h"
+#include "messages/show_message.h"
 #include "package/package_reader.h"
 #include "tools/pack/stream_encoder.h"
-#include "messages/show_message.h"
 
 struct InstallFixture {
   explicit InstallFixture(unsigned codePage = 932) : fake(codePage), engine(fake.platform, "C:\\setup.exe", "") {

@@ -36,11 +36,12 @@ TEST(InstallRun, WritesFilesShortcutsAndTheListAndRecordsThemInOrder) {
   EXPECT_EQ(shortcut->target, "C:\\Game\\Data\\Sub\\map.bin");
   EXPECT_EQ(shortcut->workingFolder, "C:\\Game\\");
   EXPECT_EQ(Paths(f.engine.installedItems),
-            (std::vector<std::string>{"C:\\Game\\", "C:\\Game\\Readme.txt", "C:\\Game\\Data\\Sub\\",
-                                      "C:\\Game\\Data\\", "C:\\Game\\Data\\Sub\\map.bin", "C:\\Desktop\\Map.lnk"}));
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"),
-            "C:\\Game\\Readme.txt\r\nC:\\Game\\Data\\Sub\\map.bin\r\nC:\\Desktop\\Map.lnk\r\n"
-            "ADDDIR C:\\Game\\\r\nADDDIR C:\\Game\\Data\\Sub\\\r\nADDDIR C:\\Game\\Data\\\r\nADDDIR C:\\Game\\Data\\\r\n");
+            (std::vector<std::string>{"C:\\Game\\", "C:\\Game\\Readme.txt", "C:\\Game\\Data\\Sub\\", "C:\\Game\\Data\\",
+                                      "C:\\Game\\Data\\Sub\\map.bin", "C:\\Desktop\\Map.lnk"}));
+  EXPECT_EQ(
+      f.fake.files.ReadFile("C:\\Game\\vudoda.dat"),
+      "C:\\Game\\Readme.txt\r\nC:\\Game\\Data\\Sub\\map.bin\r\nC:\\Desktop\\Map.lnk\r\n"
+      "ADDDIR C:\\Game\\\r\nADDDIR C:\\Game\\Data\\Sub\\\r\nADDDIR C:\\Game\\Data\\\r\nADDDIR C:\\Game\\Data\\\r\n");
   using Call = RecordingProgress::Call;
   EXPECT_EQ(f.progress.calls, (std::vector<Call>{{true, 3, "C:\\Game\\Readme.txt"},
                                                  {false, 0, {}},
@@ -117,7 +118,8 @@ TEST(InstallRun, EveryFailureShowsItsMessagesAndLeavesTheTargetAsBefore) {
          f.fake.files.PutFile("C:\\setup.exe", bytes);
        },
        [](InstallFixture& f) { return std::vector<std::string>{f.Text(msg::kUnpackFailed, "Data\\Sub\\map.bin")}; }},
-      {"creating the list file", twoFiles, [](InstallFixture& f) { f.engine.uninstallInfoPath = "C:\\NoSuch\\vudoda.dat"; },
+      {"creating the list file", twoFiles,
+       [](InstallFixture& f) { f.engine.uninstallInfoPath = "C:\\NoSuch\\vudoda.dat"; },
        [](InstallFixture& f) {
          return std::vector<std::string>{f.SystemText(win32::kErrorPathNotFound), f.Text(msg::kListCreateFailed)};
        }},
@@ -223,10 +225,10 @@ TEST(InstallRun, ChunkKindsFollowTheirSizesAndTheStreamHeader) {
   for (size_t i = 0; i < largeText.size(); ++i) largeText[i] = static_cast<char>(i % 251);
   InstallFixture f;
   f.Load(std::move(PackageBuilder()
-                       .File("magic.bin", magicText)               // equal sizes: stored even with the magic
+                       .File("magic.bin", magicText)  // equal sizes: stored even with the magic
                        .File("large.bin", largeText)
                        .Entry("raw.bin")
-                       .Chunk(1234, ToBytes("not a stream"))       // sizes differ, no magic: written as stored
+                       .Chunk(1234, ToBytes("not a stream"))  // sizes differ, no magic: written as stored
                        .Entry("short.bin")
                        .Chunk(5000, Packed("decoded size rules"))  // the stream's own size is written
                        .Entry("empty.bin")));                      // no chunks: an empty file
@@ -320,6 +322,6 @@ TEST(InstallRun, ThePackagesPauseSettingIsHonouredAndOtherwiseIgnored) {
   EXPECT_TRUE(f.fake.ui.Boxes().empty());
   EXPECT_FALSE(f.fake.files.FileExists("C:\\Desktop\\Gone.lnk"));  // the other actions still run
   // The setting is no record of the list file.
-  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"), "C:\\Game\\a.txt\r\nC:\\Game\\b.txt\r\nADDDIR C:\\Game\\\r\n");
+  EXPECT_EQ(f.fake.files.ReadFile("C:\\Game\\vudoda.dat"),
+            "C:\\Game\\a.txt\r\nC:\\Game\\b.txt\r\nADDDIR C:\\Game\\\r\n");
 }
-

@@ -24,7 +24,8 @@ struct FullScenario : InstallFixture {
   FullScenario() {
     fake.files.PutFile("C:\\Game\\Readme.txt", "old readme", win32::kAttributeReadOnly);
     fake.files.PutFile("C:\\Game\\Save.dat", "player data");
-    fake.files.PutFile("C:\\Game\\vudoda.dat", "C:\\Game\\Main.exe\r\nADDDIR C:\\Game\\Old\\\r\n", win32::kAttributeReadOnly);
+    fake.files.PutFile("C:\\Game\\vudoda.dat", "C:\\Game\\Main.exe\r\nADDDIR C:\\Game\\Old\\\r\n",
+                       win32::kAttributeReadOnly);
     fake.files.PutFile("C:\\Desktop\\Tool.lnk", FakeShell::ShortcutBytes("C:\\Elsewhere\\t.exe", "C:\\Elsewhere\\"));
     fake.files.PutFile("C:\\Desktop\\Old.lnk", "obsolete", win32::kAttributeReadOnly);
     Load(std::move(PackageBuilder()
@@ -73,10 +74,12 @@ TEST(InstallTransaction, EverySingleFailingOperationLeavesTheTargetAsBefore) {
   // Failures the run rides over by design; each only means "not done", never
   // a damaged target: an obsolete shortcut that stays, a shortcut not made,
   // records not taken over, a kept copy that could not be deleted at the end.
-  const std::set<std::string> mayDifferOnSuccess = {
-      "C:\\Desktop\\Old.lnk", "C:\\Desktop\\Tool.lnk", "C:\\Desktop\\Old.lnk.~install-interrupted",
-      "C:\\Desktop\\Tool.lnk.~install-interrupted", "C:\\Game\\Readme.txt.~install-interrupted",
-      "C:\\Game\\vudoda.dat"};
+  const std::set<std::string> mayDifferOnSuccess = {"C:\\Desktop\\Old.lnk",
+                                                    "C:\\Desktop\\Tool.lnk",
+                                                    "C:\\Desktop\\Old.lnk.~install-interrupted",
+                                                    "C:\\Desktop\\Tool.lnk.~install-interrupted",
+                                                    "C:\\Game\\Readme.txt.~install-interrupted",
+                                                    "C:\\Game\\vudoda.dat"};
 
   int runs = 0, failed = 0;
   std::map<std::string, int> toleratedByOperation;
@@ -104,7 +107,8 @@ TEST(InstallTransaction, EverySingleFailingOperationLeavesTheTargetAsBefore) {
       if (after == success) continue;
       // Whatever was passed over, the list still names every file the run wrote.
       const std::string& list = after.at("C:\\Game\\vudoda.dat").bytes;
-      for (const char* written : {"C:\\Game\\Data\\New\\a.bin\r\n", "C:\\Game\\Readme.txt\r\n", "C:\\Game\\Tools\\t.exe\r\n"})
+      for (const char* written :
+           {"C:\\Game\\Data\\New\\a.bin\r\n", "C:\\Game\\Readme.txt\r\n", "C:\\Game\\Tools\\t.exe\r\n"})
         EXPECT_NE(list.find(written), std::string::npos) << written;
       ++toleratedByOperation[FsOpName(operation)];
       for (const auto& [path, entry] : success) {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/installed_items_removal.h"
 #include "fakes/test_text.h"
 #include "platform/win32_codes.h"
 #include "unpack/install_fixture.h"
 #include "unpack/install_run.h"
-#include "engine/installed_items_removal.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ TEST(OutputFilePreparation, CreatesAndRecordsEveryMissingLevel) {
   const std::string table = Cp932("表");  // its trail byte is 0x5C
   struct Case {
     std::string installDir, name;
-    std::vector<std::string> items;    // installedItems afterwards
-    uint32_t created;                  // folders made
+    std::vector<std::string> items;  // installedItems afterwards
+    uint32_t created;                // folders made
   } cases[] = {
       {"C:\\Game\\", "f.bin", {"C:\\Game\\"}, 0},
       {"C:\\Game\\", "Data\\Sub\\f.bin", {"C:\\Game\\Data\\Sub\\", "C:\\Game\\Data\\"}, 2},

@@ -35,8 +35,8 @@ Decoded DecodeWithWidth(const std::vector<uint8_t>& stream, BitBufferWidth width
   if (ReadStreamDecodedSize(stream.data(), uint32_t(stream.size()), &declared) != DecodeOk) declared = 1;
   std::vector<uint8_t> buffer(declared);
   uint32_t length = 0xDEADBEEF;
-  const DecodeResult result = DecodeStreamWithBuffer(stream.data(), uint32_t(stream.size()), buffer.data(),
-                                                     declared, &length, nullptr, 0, width);
+  const DecodeResult result = DecodeStreamWithBuffer(stream.data(), uint32_t(stream.size()), buffer.data(), declared,
+                                                     &length, nullptr, 0, width);
   if (result != DecodeOk) {
     EXPECT_EQ(length, 0xDEADBEEFu);
     return {result, {}};
@@ -111,8 +111,9 @@ std::vector<uint8_t> EncodeBits(const std::vector<Token>& tokens) {
     } else if (token.distance == kRawOnes) {
       writer.Bits(~uint64_t(0), unsigned(token.value));
     } else {
-      const uint64_t distance =
-          token.distance == kDistanceZero ? 0 : token.distance == kOneTooFar ? written + 1 : token.distance;
+      const uint64_t distance = token.distance == kDistanceZero ? 0
+                                : token.distance == kOneTooFar  ? written + 1
+                                                                : token.distance;
       writer.Match(distance, token.value);
       written += token.value;
     }
@@ -197,8 +198,8 @@ TEST(StreamDecoderTest, SendsProgressEvery8192BytesAndAtTheEnd) {
   std::vector<Token> thirdMessage = restartsAtZero;
   for (Token literal : Literals(9)) thirdMessage.push_back(literal);
   const Case cases[] = {
-      {Literals(1), 1},       {Literals(8191), 1},   {Literals(8192), 2}, {Literals(8192 * 3), 4},
-      {match8201, 2},         {restartsAtZero, 2},   {thirdMessage, 3},
+      {Literals(1), 1}, {Literals(8191), 1}, {Literals(8192), 2}, {Literals(8192 * 3), 4},
+      {match8201, 2},   {restartsAtZero, 2}, {thirdMessage, 3},
   };
   for (const Case& c : cases) {
     CountingTarget target;
@@ -263,8 +264,8 @@ TEST(StreamDecoderTest, RejectsStreamsThatBreakTheInvariants) {
   struct Case {
     const char* name;
     std::vector<Token> tokens;
-    uint32_t size;      // decodedSize, leaving out the literals around the fault
-    bool tail = true;   // false: the fault is in how the bit stream ends
+    uint32_t size;     // decodedSize, leaving out the literals around the fault
+    bool tail = true;  // false: the fault is in how the bit stream ends
     bool dropLastByte = false;
   };
   const Case cases[] = {
@@ -319,8 +320,7 @@ TEST(StreamDecoderTest, BothBitBufferWidthsAgreeOnDamagedStreams) {
     }
     if (round % 5 == 0) stream.resize(stream.size() - random() % 16);
     if (round % 7 == 0) {
-      format::StoreU32(&stream[format::kStreamDecodedSizeOffset],
-                       uint32_t(written - random() % 400 + random() % 400));
+      format::StoreU32(&stream[format::kStreamDecodedSizeOffset], uint32_t(written - random() % 400 + random() % 400));
     }
     format::StoreU32(&stream[format::kStreamCodeLengthOffset], uint32_t(stream.size() - format::kStreamCodeOffset));
     const Decoded narrow = DecodeWithWidth(stream, BitBufferWidth::Bits32);
@@ -339,8 +339,7 @@ TEST(StreamDecoderTest, DecodesIntoABufferOnlyWhenTheStreamFits) {
             DecodeInvalid);
   EXPECT_EQ(buffer, std::vector<uint8_t>(40, 0xEE));
   EXPECT_EQ(length, 0u);
-  ASSERT_EQ(DecodeStreamInto(stream.data(), uint32_t(stream.size()), buffer.data(), 40, &length, nullptr, 0),
-            DecodeOk);
+  ASSERT_EQ(DecodeStreamInto(stream.data(), uint32_t(stream.size()), buffer.data(), 40, &length, nullptr, 0), DecodeOk);
   EXPECT_EQ(length, 32u);
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 32), ReferenceDecode(tokens));
   EXPECT_EQ(buffer[32], 0xEE);

@@ -60,8 +60,7 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, unsigned codePa
   std::size_t failedAt = 0;
   if (converter.Convert(utf8, output, failedAt)) return output;
   if (badCharacter) {
-    const std::size_t length =
-        failedAt < utf8.size() ? Utf8CharLength(static_cast<unsigned char>(utf8[failedAt])) : 0;
+    const std::size_t length = failedAt < utf8.size() ? Utf8CharLength(static_cast<unsigned char>(utf8[failedAt])) : 0;
     *badCharacter = std::string(utf8.substr(failedAt, length));
   }
   return std::nullopt;

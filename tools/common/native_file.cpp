@@ -84,19 +84,28 @@ bool NativeFile::Close() {
 
 uint32_t Win32ErrorFromErrno(int error) {
   switch (error) {
-    case 0: return win32::kErrorSuccess;
-    case ENOENT: return win32::kErrorFileNotFound;
-    case ENOTDIR: return win32::kErrorPathNotFound;
+    case 0:
+      return win32::kErrorSuccess;
+    case ENOENT:
+      return win32::kErrorFileNotFound;
+    case ENOTDIR:
+      return win32::kErrorPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case EBADF: return win32::kErrorAccessDenied;
-    case ENOMEM: return win32::kErrorNotEnoughMemory;
-    case ENOSPC: return win32::kErrorDiskFull;
-    case EEXIST: return win32::kErrorAlreadyExists;
-    case ENOTEMPTY: return win32::kErrorDirNotEmpty;
-    default: return win32::kErrorReadFault;
+    case EBADF:
+      return win32::kErrorAccessDenied;
+    case ENOMEM:
+      return win32::kErrorNotEnoughMemory;
+    case ENOSPC:
+      return win32::kErrorDiskFull;
+    case EEXIST:
+      return win32::kErrorAlreadyExists;
+    case ENOTEMPTY:
+      return win32::kErrorDirNotEmpty;
+    default:
+      return win32::kErrorReadFault;
   }
 }
 

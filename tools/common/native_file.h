@@ -25,7 +25,7 @@ class NativeFile final : public File {
   [[nodiscard]] bool Seek(int64_t offset, SeekOrigin origin) override;
   [[nodiscard]] bool Position(uint64_t& position) override;
   [[nodiscard]] bool Length(uint64_t& length) override;
-  [[nodiscard]] bool Truncate() override;  // always false
+  [[nodiscard]] bool Truncate() override;               // always false
   [[nodiscard]] bool Flush() override { return true; }  // reading only: nothing to put on the disk
   [[nodiscard]] bool Close() override;
 

@@ -15,11 +15,11 @@
 
 #include "package/package_writer.h"
 #include "tools/pack/entry_pause_summary.h"
-#include "tools/pack/packing_pipeline.h"
 #include "tools/pack/installer_layout.h"
 #include "tools/pack/json_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
+#include "tools/pack/packing_pipeline.h"
 #include "tools/pack/replacing_output_file.h"
 #include "tools/pack/sha256.h"
 #include "tools/pack/stub_check.h"
@@ -192,7 +192,11 @@ void RunBuild(const BuildOptions& options, std::ostream& out, ProgressReporter& 
   output.Commit();
 
   if (options.json) {
-    const BuildSummary summary{manifest.entries.size(), layout->ChunkCount(), totalSize, stored, outputSize,
+    const BuildSummary summary{manifest.entries.size(),
+                               layout->ChunkCount(),
+                               totalSize,
+                               stored,
+                               outputSize,
                                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
     PrintJsonSummary(out, options, stubPath, level, threads, summary,
                      manifest.entryPauseMs.value_or(format::kDefaultEntryPauseMs));

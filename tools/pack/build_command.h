@@ -5,15 +5,15 @@
 
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 #include "tools/pack/progress_reporter.h"
 #include "tools/pack/stream_encoder.h"
 
 struct BuildOptions {
   std::filesystem::path manifestPath;
-  std::filesystem::path stubPath;         // empty: the installed stub (InstalledStubCandidates)
+  std::filesystem::path stubPath;  // empty: the installed stub (InstalledStubCandidates)
   std::filesystem::path outputPath;
   std::optional<CompressionLevel> level;  // overrides the manifest's compression
   unsigned threads = 0;                   // 0: one per hardware thread

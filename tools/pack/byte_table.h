@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct ByteTable {
-  std::array<uint8_t, 256> byteAt;  // literal index -> byte value
+  std::array<uint8_t, 256> byteAt;   // literal index -> byte value
   std::array<uint8_t, 256> indexOf;  // byte value -> literal index
 };
 

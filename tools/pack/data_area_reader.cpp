@@ -14,8 +14,7 @@ namespace {
 
 class DataAreaWalk final : public ChunkSink {
  public:
-  DataAreaWalk(InstallerFile& installer, EntryContentSink* sink, ProgressReporter& progress,
-               DataAreaSummary& summary)
+  DataAreaWalk(InstallerFile& installer, EntryContentSink* sink, ProgressReporter& progress, DataAreaSummary& summary)
       : installer_(installer), sink_(sink), progress_(progress), summary_(summary) {}
 
   std::optional<DataDamage> Run() {
@@ -43,8 +42,7 @@ class DataAreaWalk final : public ChunkSink {
   std::optional<DataDamage> Damage(const std::string& description) const { return DataDamage{offset_, description}; }
 
   std::string EntryName(std::size_t index, const FileEntry& entry) const {
-    return "entry " + std::to_string(index + 1) + " \"" + ToDisplayText(entry.name, installer_.CodePageNumber()) +
-           "\"";
+    return "entry " + std::to_string(index + 1) + " \"" + ToDisplayText(entry.name, installer_.CodePageNumber()) + "\"";
   }
 
   std::optional<DataDamage> Entry(std::size_t index, const FileEntry& entry, ChunkPipeline& pipeline) {

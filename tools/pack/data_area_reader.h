@@ -40,4 +40,3 @@ uint64_t StoredDataSize(const InstallerFile& installer);
 // nothing with summary filled when all of the data is sound.
 std::optional<DataDamage> ReadDataArea(InstallerFile& installer, EntryContentSink* sink, ProgressReporter& progress,
                                        DataAreaSummary& summary);
-

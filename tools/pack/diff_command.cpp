@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 struct VersionFile {
-  std::string name;  // UTF-8 with '/'
+  std::string name;    // UTF-8 with '/'
   std::string source;  // empty for an entry kept when present
   uint64_t size = 0;
   std::string shortcut;
@@ -59,7 +59,8 @@ Version ReadVersion(const fs::path& path, const std::string& role) {
   }
   const TreeWalk walk = WalkTree(path, {});
   if (!walk.problem.empty()) throw PackError(path.string() + ": " + walk.problem);
-  for (const TreeFile& file : walk.files) version.files.push_back({file.relative, file.path, file.size, {}, false, false});
+  for (const TreeFile& file : walk.files)
+    version.files.push_back({file.relative, file.path, file.size, {}, false, false});
   return version;
 }
 
@@ -149,7 +150,8 @@ std::string SettingsOf(const fs::path& manifestPath) {
 void RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& notes) {
   const Version older = ReadVersion(options.oldVersion, "OLD");
   const Version newer = ReadVersion(options.newVersion, "NEW");
-  const fs::path manifestFolder = options.outputPath.empty() ? fs::current_path() : fs::absolute(options.outputPath).parent_path();
+  const fs::path manifestFolder =
+      options.outputPath.empty() ? fs::current_path() : fs::absolute(options.outputPath).parent_path();
 
   // What the players of OLD have (skipped entries were never installed), and
   // what OLD's package carried, for NEW's skipped entries.
@@ -198,15 +200,13 @@ void RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& notes)
   if (added + changed == 0) text << "\n# Nothing is new or changed: there is nothing to pack.\n";
 
   const std::string summary = std::to_string(added) + " new, " + std::to_string(changed) + " changed, " +
-                              std::to_string(unchanged) + " unchanged, " + std::to_string(removed.size()) +
-                              " removed";
+                              std::to_string(unchanged) + " unchanged, " + std::to_string(removed.size()) + " removed";
   if (!removed.empty()) {
     std::string names;
     for (std::size_t i = 0; i < removed.size() && i < 5; ++i) names += (i ? ", " : "") + TomlString(removed[i]);
     if (removed.size() > 5) names += " and " + std::to_string(removed.size() - 5) + " more";
-    notes << "pack: note: " << removed.size() << (removed.size() == 1 ? " file" : " files")
-          << " of OLD not in NEW (" << names
-          << ") will stay on the players' machines: the package format cannot delete files\n";
+    notes << "pack: note: " << removed.size() << (removed.size() == 1 ? " file" : " files") << " of OLD not in NEW ("
+          << names << ") will stay on the players' machines: the package format cannot delete files\n";
   }
   if (options.outputPath.empty()) {
     out << text.str();

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "tools/pack/data_area_reader.h"
-#include "tools/pack/package_damage.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/install_name.h"
 #include "tools/pack/installer_file.h"
 #include "tools/pack/pack_error.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/replacing_output_file.h"
 
 namespace fs = std::filesystem;
@@ -92,8 +92,7 @@ void RunExtract(const ExtractOptions& options, std::ostream& out, ProgressReport
   DataAreaSummary summary;
   const auto damage = ReadDataArea(*installer, &writer, progress, summary);
   progress.Finish();
-  if (damage)
-    throw PackError(options.path + ": damaged at " + HexOffset(damage->offset) + ": " + damage->description);
+  if (damage) throw PackError(options.path + ": damaged at " + HexOffset(damage->offset) + ": " + damage->description);
   SyncFileSystemOf(options.outputFolder);
   out << options.path << ": " << writer.Written() << " files written to " << options.outputFolder.string() << "\n";
 }

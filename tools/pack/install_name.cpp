@@ -30,8 +30,7 @@ bool IsDeviceName(std::string_view component) {
   static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
   for (auto device : kPlain)
     if (base == device) return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-         base[3] <= '9';
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
 }
 
 // Bytes that no component of a Windows path may hold.
@@ -113,13 +112,14 @@ PackageName PackageNameFromUtf8(std::string_view utf8, unsigned codePage, std::s
     std::string bad;
     auto converted = Utf8ToCodePage(component, codePage, &bad);
     if (!converted)
-      return {{}, "has the character '" + bad + "' (" + CodePointName(bad) + "), which code page " +
-                      std::to_string(codePage) + " cannot represent"};
+      return {{},
+              "has the character '" + bad + "' (" + CodePointName(bad) + "), which code page " +
+                  std::to_string(codePage) + " cannot represent"};
     const std::string culprit = CharacterBecomingReserved(component, codePage);
     if (!culprit.empty())
-      return {{}, "has the character '" + culprit + "' (" + CodePointName(culprit) +
-                      "), which turns into a separator or reserved character in code page " +
-                      std::to_string(codePage)};
+      return {{},
+              "has the character '" + culprit + "' (" + CodePointName(culprit) +
+                  "), which turns into a separator or reserved character in code page " + std::to_string(codePage)};
     if (auto problem = ComponentProblem(page, *converted, folder); !problem.empty()) return {{}, problem};
     if (!result.name.empty()) result.name += '\\';
     result.name += *converted;
@@ -128,8 +128,9 @@ PackageName PackageNameFromUtf8(std::string_view utf8, unsigned codePage, std::s
   if (!StaysInsideFolder(page, result.name))
     return {{}, "would be refused by the installer as leaving the " + std::string(folder)};
   if (result.name.size() > kMaxPackageNameBytes)
-    return {{}, "is " + std::to_string(result.name.size()) + " bytes in code page " + std::to_string(codePage) +
-                    "; an install name holds at most " + std::to_string(kMaxPackageNameBytes)};
+    return {{},
+            "is " + std::to_string(result.name.size()) + " bytes in code page " + std::to_string(codePage) +
+                "; an install name holds at most " + std::to_string(kMaxPackageNameBytes)};
   return result;
 }
 

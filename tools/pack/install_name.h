@@ -15,8 +15,7 @@ struct PackageName {
   std::string problem;  // empty when the name is usable
 };
 // folder names, for messages, what the name is relative to.
-PackageName PackageNameFromUtf8(std::string_view utf8, unsigned codePage,
-                                std::string_view folder = "install folder");
+PackageName PackageNameFromUtf8(std::string_view utf8, unsigned codePage, std::string_view folder = "install folder");
 
 // The components of a package name in UTF-8, ready to join under a folder on
 // disk, or the problem that makes the name unsafe there.

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "tools/pack/data_area_reader.h"
-#include "tools/pack/package_damage.h"
 #include "tools/pack/display_text.h"
 #include "tools/pack/header_fields.h"
 #include "tools/pack/installer_file.h"
 #include "tools/pack/json_writer.h"
+#include "tools/pack/package_damage.h"
 #include "tools/pack/progress_reporter.h"
 
 namespace {

@@ -50,7 +50,8 @@ std::string CaseFoldedName(const CodePage& page, std::string_view name) {
   std::string folded(name);
   for (std::size_t pos = 0; pos < folded.size();) {
     const std::size_t length = page.CharLength(folded, pos);
-    if (length == 1 && folded[pos] >= 'a' && folded[pos] <= 'z') folded[pos] = static_cast<char>(folded[pos] - 'a' + 'A');
+    if (length == 1 && folded[pos] >= 'a' && folded[pos] <= 'z')
+      folded[pos] = static_cast<char>(folded[pos] - 'a' + 'A');
     pos += length;
   }
   return folded;
@@ -191,8 +192,7 @@ class ManifestReader {
       bytes = ParseByteCount(node->as_string()->get());
     }
     if (bytes < 0) Fail(node, "chunkSize", "expected a number of bytes such as 2097152 or \"2 MiB\"");
-    if (bytes < kMinChunkSize || bytes > kMaxChunkSize)
-      Fail(node, "chunkSize", "must be between 1 KiB and 64 MiB");
+    if (bytes < kMinChunkSize || bytes > kMaxChunkSize) Fail(node, "chunkSize", "must be between 1 KiB and 64 MiB");
     manifest_.chunkSize = static_cast<uint32_t>(bytes);
   }
 
@@ -283,7 +283,8 @@ class ManifestReader {
     } else if (node->is_string()) {
       utf8 = node->as_string()->get();
     } else {
-      Fail(node, name, field.key == "targetExeNames" ? "expected a text or a list of texts" : "expected a text in quotes");
+      Fail(node, name,
+           field.key == "targetExeNames" ? "expected a text or a list of texts" : "expected a text in quotes");
     }
     if (field.kind != HeaderTextField::MultiLine && utf8.find_first_of("\r\n") != std::string::npos)
       Fail(node, name, "must be one line");
@@ -316,8 +317,7 @@ class ManifestReader {
   const toml::array* OptionalArrayOfTables(std::string_view key) {
     const toml::node* node = root_.get(key);
     if (!node) return nullptr;
-    if (!node->is_array_of_tables())
-      Fail(node, key, "expected a list of tables, written [[" + std::string(key) + "]]");
+    if (!node->is_array_of_tables()) Fail(node, key, "expected a list of tables, written [[" + std::string(key) + "]]");
     return node->as_array();
   }
 
@@ -503,9 +503,12 @@ std::optional<CompressionLevel> CompressionLevelFromName(std::string_view name) 
 
 std::string_view CompressionLevelName(CompressionLevel level) {
   switch (level) {
-    case CompressionLevel::Store: return "store";
-    case CompressionLevel::Normal: return "normal";
-    case CompressionLevel::Best: return "best";
+    case CompressionLevel::Store:
+      return "store";
+    case CompressionLevel::Normal:
+      return "normal";
+    case CompressionLevel::Best:
+      return "best";
   }
   return "normal";
 }

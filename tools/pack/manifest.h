@@ -19,19 +19,19 @@ inline constexpr uint32_t kMinChunkSize = 1u << 10;
 inline constexpr uint32_t kMaxChunkSize = 64u << 20;
 
 struct ManifestEntry {
-  std::string field;                 // where the entry was declared, for later messages
-  std::string where;                 // "manifest.toml:12: files[3].source", the start of a later message
+  std::string field;  // where the entry was declared, for later messages
+  std::string where;  // "manifest.toml:12: files[3].source", the start of a later message
   // Empty for an entry kept when present. Text, not a std::filesystem::path,
   // which keeps a parsed copy of every component: for 100,000 files that
   // would be most of pack's memory.
   std::string source;
-  uint64_t size = 0;                 // the source's size when the manifest was read
-  std::string name;                  // package name: code page, '\' separators
-  std::string displayName;           // the same name in UTF-8, for messages
-  std::string shortcutName;          // code page; empty unless ENTRY_MAKE_SHORTCUT
-  std::string shortcutDisplay;       // the same in UTF-8, as the manifest gives it
+  uint64_t size = 0;            // the source's size when the manifest was read
+  std::string name;             // package name: code page, '\' separators
+  std::string displayName;      // the same name in UTF-8, for messages
+  std::string shortcutName;     // code page; empty unless ENTRY_MAKE_SHORTCUT
+  std::string shortcutDisplay;  // the same in UTF-8, as the manifest gives it
   uint32_t flags = 0;
-  bool keepWhenPresent = false;      // size 0, no data: the installer keeps an existing file
+  bool keepWhenPresent = false;  // size 0, no data: the installer keeps an existing file
 };
 
 struct Manifest {
@@ -54,8 +54,7 @@ struct Manifest {
 Manifest LoadManifest(const std::filesystem::path& path);
 
 // The same from text in memory; sourceName prefixes every message.
-Manifest ParseManifest(std::string_view text, const std::filesystem::path& baseFolder,
-                       const std::string& sourceName);
+Manifest ParseManifest(std::string_view text, const std::filesystem::path& baseFolder, const std::string& sourceName);
 
 // "store", "normal", "best".
 std::optional<CompressionLevel> CompressionLevelFromName(std::string_view name);

@@ -40,7 +40,8 @@ MatchFinder::MatchFinder(const uint8_t* data, std::size_t size, uint32_t maxDist
       maxDistance_(std::min(maxDistance, kMaxWideDistance)),
       // The ring holds every position within the maximum distance, or all of a smaller input.
       windowMask_(uint32_t(std::min(std::bit_ceil(std::size_t(maxDistance_) + 1),
-                                    std::bit_ceil(std::max<std::size_t>(size, 1)))) - 1),
+                                    std::bit_ceil(std::max<std::size_t>(size, 1)))) -
+                  1),
       three_{3, std::vector<uint32_t>(std::size_t(1) << hashBits_, 0),
              std::vector<uint16_t>(std::size_t(windowMask_) + 1, kNoStep)},
       four_{4, std::vector<uint32_t>(std::size_t(1) << hashBits_, 0),
@@ -314,10 +315,13 @@ void MatchFinder::Improving(std::size_t position, std::vector<Match>& out, uint3
   out.clear();
   if (size_ - position < kMinMatch) return;
   if (StartsWithRun(position)) {
-    ForEachRunMatch(position, [&](uint32_t length, uint32_t distance) {
-      out.push_back({length, distance});
-      return true;
-    }, maxVisits);
+    ForEachRunMatch(
+        position,
+        [&](uint32_t length, uint32_t distance) {
+          out.push_back({length, distance});
+          return true;
+        },
+        maxVisits);
     return;
   }
   // The nearest match of 3 bytes comes first; every longer one is farther

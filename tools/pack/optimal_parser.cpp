@@ -27,7 +27,7 @@ constexpr uint32_t kMaxCandidates = 32;
 
 struct Step {
   uint32_t cost = std::numeric_limits<uint32_t>::max();  // bits from the start
-  StreamToken arrival{1, 0};                              // the token that ends here
+  StreamToken arrival{1, 0};                             // the token that ends here
 };
 
 std::vector<StreamToken> PathTo(const std::vector<Step>& steps) {

@@ -71,8 +71,11 @@ class SourceFile {
 }  // namespace
 
 PackingPipeline::PackingPipeline(std::vector<SourceToRead> sources, uint32_t chunkSize, CompressionLevel level,
-                             unsigned threads)
-    : sources_(std::move(sources)), chunkSize_(chunkSize), level_(level), byteLimit_(ByteLimitFor(threads ? threads : 1, chunkSize)) {
+                                 unsigned threads)
+    : sources_(std::move(sources)),
+      chunkSize_(chunkSize),
+      level_(level),
+      byteLimit_(ByteLimitFor(threads ? threads : 1, chunkSize)) {
   for (const SourceToRead& source : sources_) totalChunks_ += (source.size + chunkSize_ - 1) / chunkSize_;
   threads_.emplace_back([this] { Read(); });
   for (unsigned i = 0; i < (threads ? threads : 1); ++i) threads_.emplace_back([this] { Pack(); });
@@ -123,8 +126,7 @@ void PackingPipeline::ReadSource(std::size_t index) {
       std::unique_lock guard(lock_);
       // An empty pipeline always takes the next chunk, so nothing waits forever.
       slotFree_.wait(guard, [&] {
-        return stopping_ || inFlight_ == 0 ||
-               (inFlightBytes_ + size <= byteLimit_ && inFlight_ < kMaxChunksInFlight);
+        return stopping_ || inFlight_ == 0 || (inFlightBytes_ + size <= byteLimit_ && inFlight_ < kMaxChunksInFlight);
       });
       if (stopping_) return;
       ++inFlight_;

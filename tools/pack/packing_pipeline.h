@@ -21,12 +21,12 @@
 
 struct SourceToRead {
   std::string path;
-  uint64_t size = 0;   // as found when the manifest was read; a change is an error
-  std::string where;   // "manifest.toml:12: files[3].source", for messages
+  uint64_t size = 0;  // as found when the manifest was read; a change is an error
+  std::string where;  // "manifest.toml:12: files[3].source", for messages
 };
 
 struct PackedChunk {
-  std::size_t source = 0;      // index into the sources
+  std::size_t source = 0;  // index into the sources
   uint32_t unpackedSize = 0;
   std::vector<uint8_t> stored;  // packed stream, or the chunk itself
 };
@@ -66,10 +66,10 @@ class PackingPipeline {
   uint64_t totalChunks_ = 0;
 
   std::mutex lock_;
-  std::condition_variable slotFree_;    // the reader waits for room
-  std::condition_variable workReady_;   // packers wait for read chunks
-  std::condition_variable resultReady_; // Next waits for the chunk it needs
-  std::deque<Job> work_;                // read, not yet packed
+  std::condition_variable slotFree_;      // the reader waits for room
+  std::condition_variable workReady_;     // packers wait for read chunks
+  std::condition_variable resultReady_;   // Next waits for the chunk it needs
+  std::deque<Job> work_;                  // read, not yet packed
   std::map<uint64_t, PackedChunk> done_;  // packed, waiting for their turn
   std::size_t inFlight_ = 0;              // chunks read or being read, not yet taken by Next
   uint64_t inFlightBytes_ = 0;            // and their bytes

@@ -86,8 +86,8 @@ class TreeWalker {
     }
     std::unique_ptr<DIR, FolderCloser> folder(::opendir(path.c_str()));
     if (!folder) {
-      result_.problem = "cannot read the folder " + Quoted(relative.empty() ? root_ : relative) + ": " +
-                        std::strerror(errno);
+      result_.problem =
+          "cannot read the folder " + Quoted(relative.empty() ? root_ : relative) + ": " + std::strerror(errno);
       return;
     }
     std::vector<std::string> names;
@@ -97,8 +97,8 @@ class TreeWalker {
       if (name != "." && name != "..") names.emplace_back(name);
     }
     if (errno != 0) {
-      result_.problem = "cannot read the folder " + Quoted(relative.empty() ? root_ : relative) + ": " +
-                        std::strerror(errno);
+      result_.problem =
+          "cannot read the folder " + Quoted(relative.empty() ? root_ : relative) + ": " + std::strerror(errno);
       return;
     }
     folder.reset();
@@ -126,10 +126,11 @@ class TreeWalker {
       const int error = errno;
       if (isLink && Excluded(name, relative)) return;
       std::error_code ignored;
-      result_.problem = Quoted(relative) + (isLink ? " links to " + Quoted(fs::read_symlink(path, ignored).string()) +
-                                                         ", which cannot be reached: "
-                                                   : ": ") +
-                        std::strerror(error);
+      result_.problem =
+          Quoted(relative) +
+          (isLink ? " links to " + Quoted(fs::read_symlink(path, ignored).string()) + ", which cannot be reached: "
+                  : ": ") +
+          std::strerror(error);
       return;
     }
     if (Excluded(name, relative)) return;

@@ -19,8 +19,8 @@ struct TreeFilter {
 };
 
 struct TreeFile {
-  std::string relative;         // generic path below the folder, as written, in UTF-8
-  std::string path;             // where to read it (through any links)
+  std::string relative;  // generic path below the folder, as written, in UTF-8
+  std::string path;      // where to read it (through any links)
   uint64_t size = 0;
 };
 
@@ -30,11 +30,11 @@ struct TreeLink {
 };
 
 struct TreeWalk {
-  std::vector<TreeFile> files;  // in byte order of their relative paths
-  std::vector<std::string> hidden;                                     // taken-in files with a name starting with '.'
-  std::vector<std::pair<std::string, std::size_t>> versionControl;     // such folders and the files taken from them
-  std::vector<TreeLink> outsideLinks;                                  // links followed out of the folder
-  std::string problem;  // empty when the walk succeeded
+  std::vector<TreeFile> files;                                      // in byte order of their relative paths
+  std::vector<std::string> hidden;                                  // taken-in files with a name starting with '.'
+  std::vector<std::pair<std::string, std::size_t>> versionControl;  // such folders and the files taken from them
+  std::vector<TreeLink> outsideLinks;                               // links followed out of the folder
+  std::string problem;                                              // empty when the walk succeeded
 };
 
 TreeWalk WalkTree(const std::filesystem::path& root, const TreeFilter& filter);

@@ -46,9 +46,12 @@ std::string Hex(uint16_t value) {
 
 std::string MachineName(uint16_t machine) {
   switch (machine) {
-    case kMachineAmd64: return "x86-64";
-    case kMachineArm64: return "ARM64";
-    default: return "machine " + Hex(machine);
+    case kMachineAmd64:
+      return "x86-64";
+    case kMachineArm64:
+      return "ARM64";
+    default:
+      return "machine " + Hex(machine);
   }
 }
 

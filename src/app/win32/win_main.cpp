@@ -20,8 +20,8 @@ namespace {
 void RestrictDllSearchToSystem() {
   using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
   constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  const auto restrict = LookUpFunction<SetDefaultDllDirectoriesFunction>(::GetModuleHandleA("kernel32.dll"),
-                                                                         "SetDefaultDllDirectories");
+  const auto restrict =
+      LookUpFunction<SetDefaultDllDirectoriesFunction>(::GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
   if (restrict != nullptr) restrict(kSearchSystem32);
 }
 

@@ -15,9 +15,7 @@ struct RegistryKeyTraits {
 using UniqueRegistryKey = UniqueObject<RegistryKeyTraits>;
 
 // The predefined roots are sign-extended 32-bit constants.
-HKEY PredefinedKey(uint32_t root) {
-  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
-}
+HKEY PredefinedKey(uint32_t root) { return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root))); }
 
 std::unique_ptr<RegistryKey> OpenKey(HKEY parent, const std::string& path, uint32_t access);
 
@@ -37,8 +35,7 @@ class Win32RegistryKey final : public RegistryKey {
   uint32_t EnumKey(uint32_t index, std::string& name, uint32_t nameCapacity) override {
     std::vector<char> buffer(nameCapacity + 1, '\0');
     DWORD length = nameCapacity;
-    const LONG result =
-        ::RegEnumKeyExA(key_.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    const LONG result = ::RegEnumKeyExA(key_.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_SUCCESS) name.assign(buffer.data(), length < nameCapacity ? length : nameCapacity);
     return static_cast<uint32_t>(result);
   }
@@ -49,8 +46,7 @@ class Win32RegistryKey final : public RegistryKey {
     DWORD length = nameCapacity;
     DWORD valueType = 0;
     DWORD size = dataSize;
-    const LONG result = ::RegEnumValueA(key_.get(), index, buffer.data(), &length, nullptr, &valueType, data,
-                                        &size);
+    const LONG result = ::RegEnumValueA(key_.get(), index, buffer.data(), &length, nullptr, &valueType, data, &size);
     if (result == ERROR_SUCCESS) name.assign(buffer.data(), length < nameCapacity ? length : nameCapacity);
     type = valueType;
     dataSize = size;

@@ -108,8 +108,7 @@ ShortcutResult Win32Shell::CreateShortcut(const std::string& linkPath, const std
   return result;
 }
 
-std::optional<std::string> Win32Shell::BrowseForFolder(const std::string& instruction,
-                                                       const std::string& initialDir) {
+std::optional<std::string> Win32Shell::BrowseForFolder(const std::string& instruction, const std::string& initialDir) {
   BROWSEINFOA browse{};
   browse.hwndOwner = nullptr;
   browse.pidlRoot = nullptr;

@@ -98,8 +98,8 @@ bool Win32System::StartProcess(const std::string& module, const std::string& com
 
 std::string Win32System::FormatSystemError(uint32_t code) {
   char* text = nullptr;
-  const DWORD length = ::FormatMessageA(kFormatFromSystem, nullptr, code, kNeutralLanguage,
-                                        reinterpret_cast<char*>(&text), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageA(kFormatFromSystem, nullptr, code, kNeutralLanguage, reinterpret_cast<char*>(&text), 0, nullptr);
   const UniqueLocalMemory owner(text);
   if (length == 0 || text == nullptr) return {};
   return std::string(text, length);

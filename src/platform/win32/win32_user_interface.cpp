@@ -37,8 +37,7 @@ std::string ToAnsi(const std::wstring& text) {
   const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return {};
   std::string converted(size_t(length), '\0');
-  if (::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, converted.data(), length, nullptr, nullptr) !=
-      length) {
+  if (::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, converted.data(), length, nullptr, nullptr) != length) {
     return {};
   }
   return converted;

@@ -3,8 +3,8 @@
 #include "ui/win32/main_dialog.h"
 
 #include "common/path_text.h"
-#include "ui/dialog_layout.h"
 #include "messages/show_message.h"
+#include "ui/dialog_layout.h"
 #include "ui/win32/dialog_geometry.h"
 #include "ui/win32/progress_dialog.h"
 #include "ui/win32/resource_ids.h"
@@ -22,9 +22,7 @@ HICON LoadIconOfSize(HINSTANCE instance, int width, int height) {
 // Points the engine at the progress dialog for the length of the run only.
 class ProgressAttachment {
  public:
-  ProgressAttachment(InstallerEngine& engine, ProgressSink& sink) : engine_(engine) {
-    engine_.progressDialog = &sink;
-  }
+  ProgressAttachment(InstallerEngine& engine, ProgressSink& sink) : engine_(engine) { engine_.progressDialog = &sink; }
   ~ProgressAttachment() { engine_.progressDialog = nullptr; }
   ProgressAttachment(const ProgressAttachment&) = delete;
   ProgressAttachment& operator=(const ProgressAttachment&) = delete;

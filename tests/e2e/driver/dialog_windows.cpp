@@ -67,9 +67,7 @@ std::string DialogSnapshot::AllText() const {
   return all;
 }
 
-bool IsDialogShown(HWND hwnd) {
-  return IsWindow(hwnd) && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770";
-}
+bool IsDialogShown(HWND hwnd) { return IsWindow(hwnd) && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770"; }
 
 DialogSnapshot ReadDialog(HWND hwnd) {
   DialogSnapshot snapshot;

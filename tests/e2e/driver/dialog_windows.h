@@ -19,7 +19,7 @@ struct DialogSnapshot {
   HWND hwnd = nullptr;
   DWORD processId = 0;
   std::string title;  // UTF-8
-  RECT rect = {};      // screen coordinates
+  RECT rect = {};     // screen coordinates
   std::vector<ControlText> controls;
 
   // Title and every control text, one per line: what "contains" matches against.

@@ -35,7 +35,8 @@ std::string Number(const char* name, unsigned long value) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(Transcript& transcript, std::string ackDir) : transcript_(transcript), ackDir_(std::move(ackDir)) {}
+ScriptRunner::ScriptRunner(Transcript& transcript, std::string ackDir)
+    : transcript_(transcript), ackDir_(std::move(ackDir)) {}
 
 bool ScriptRunner::Start(WinHandle& process, DWORD& processId) {
   STARTUPINFOA startup = {};
@@ -54,8 +55,8 @@ bool ScriptRunner::Start(WinHandle& process, DWORD& processId) {
 bool ScriptRunner::Run(const TargetCommand& target, const std::vector<ScriptStep>& steps) {
   target_ = target;
   if (!Start(process_, processId_)) {
-    transcript_.Event("error", "\"message\":" + Transcript::Quote("cannot start " + AnsiToUtf8(target.application)) + "," +
-                                   Number("code", GetLastError()));
+    transcript_.Event("error", "\"message\":" + Transcript::Quote("cannot start " + AnsiToUtf8(target.application)) +
+                                   "," + Number("code", GetLastError()));
     return false;
   }
   transcript_.Event("started", Number("pid", processId_));
@@ -223,7 +224,8 @@ bool ScriptRunner::WaitForExit(const ScriptStep& step) {
 
 bool ScriptRunner::Fail(const ScriptStep& step, const std::string& why) {
   transcript_.Event("fail", Number("line", unsigned(step.line)) + ",\"step\":" + Transcript::Quote(step.verb) +
-                                ",\"argument\":" + Transcript::Quote(step.argument) + ",\"why\":" + Transcript::Quote(why));
+                                ",\"argument\":" + Transcript::Quote(step.argument) +
+                                ",\"why\":" + Transcript::Quote(why));
   for (const DialogSnapshot& dialog : FindDialogs(processId_)) transcript_.Dialog("open", dialog);
   if (process_ && !Exited(process_.get())) {
     TerminateProcess(process_.get(), 255);
