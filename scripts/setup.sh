@@ -11,7 +11,7 @@ set -euo pipefail
 # openssl (the signed-installer test) the end-to-end tests and the demo;
 # locales the localedef below; python3 the icon, the e2e harness and the demo.
 packages=(
-  build-essential cmake ninja-build
+  build-essential cmake ninja-build clang-format git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   libtomlplusplus-dev libcli11-dev zlib1g-dev
