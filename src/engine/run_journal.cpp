@@ -2,8 +2,6 @@
 // that a later start makes from it.
 #include "engine/run_journal.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,10 +36,28 @@ uint32_t Checksum(std::string_view text) {
   return hash;
 }
 
+// By hand, not through printf: that would bring the C library's whole
+// formatting engine into the stub for eight digits.
 std::string Hex8(uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[std::size_t(i)] = kDigits[value & 0xF];
   return text;
+}
+
+// The value of hexadecimal digits up to the first other character, as
+// strtoul(text, nullptr, 16) reads a sealed field.
+uint32_t ParseHex(const std::string& text) {
+  uint32_t value = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) break;
+    value = value << 4 | uint32_t(digit);
+  }
+  return value;
 }
 
 // The fields joined by tabs, the checksum, CR LF.
@@ -82,7 +98,7 @@ std::optional<JournalRecord> RecordOf(const std::vector<std::string>& fields) {
     if (kind.fields >= 1) record.path = fields[1];
     if (kind.fields == 3) {
       record.keptPath = fields[2];
-      record.attributes = static_cast<uint32_t>(std::strtoul(fields[3].c_str(), nullptr, 16));
+      record.attributes = ParseHex(fields[3]);
     }
     return record;
   }
