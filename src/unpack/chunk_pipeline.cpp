@@ -55,7 +55,12 @@ ChunkPipeline::ChunkPipeline(File* package, ChunkSink& sink, std::vector<std::un
                              uint32_t decodeOnWorkerFrom)
     : package_(package), sink_(sink), decodeOnWorkerFrom_(decodeOnWorkerFrom), workers_(std::move(workers)) {
   std::erase(workers_, nullptr);
-  for (std::size_t i = 0; i <= workers_.size(); ++i) slots_.push_back(std::make_unique<Slot>());
+  // A slot per worker, and two at least, so that one chunk decodes while the
+  // one before is written. Not one more than workers: each slot holds a chunk
+  // and its decoded bytes, and the run's thread writing or reading leaves
+  // one worker free for a moment at most.
+  const std::size_t slots = workers_.empty() ? 1 : std::max<std::size_t>(2, workers_.size());
+  for (std::size_t i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
 }
 
 StepFault ChunkPipeline::Unpack(uint32_t unpackedSize, uint32_t storedSize) {
@@ -90,6 +95,10 @@ StepFault ChunkPipeline::UnpackStored(File& package, uint32_t size) {
 }
 
 StepFault ChunkPipeline::UnpackPacked(File& package, uint32_t storedSize) {
+  // Every slot taken: the oldest chunk is written first, its slot then free.
+  if (due_.size() == slots_.size()) {
+    if (StepFault fault = FinishOldest()) return fault;
+  }
   Slot& slot = FreeSlot();
   if (!slot.stored.Reserve(storedSize)) return FinishThenFail(FaultKind::OutOfMemory);
   if (!ReadExactly(package, slot.stored.get(), storedSize)) return FinishThenFail(FaultKind::PackageReadFailed);
@@ -131,7 +140,7 @@ ChunkPipeline::Slot& ChunkPipeline::FreeSlot() {
   for (const std::unique_ptr<Slot>& slot : slots_) {
     if (std::find(due_.begin(), due_.end(), slot.get()) == due_.end()) return *slot;
   }
-  return *slots_.front();  // never: at most one slot per worker is due
+  return *slots_.front();  // never: a slot is freed before this is asked
 }
 
 WorkerThread* ChunkPipeline::FreeWorker() const {

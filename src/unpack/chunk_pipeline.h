@@ -112,7 +112,7 @@ class ChunkPipeline {
   ChunkSink& sink_;
   uint32_t decodeOnWorkerFrom_;
   uint64_t offset_ = 0;  // of the chunk being taken
-  // One more slot than workers: the caller reads into it while every worker decodes.
+  // One per worker, two at least (one when there are no workers).
   std::vector<std::unique_ptr<Slot>> slots_;
   std::deque<Slot*> due_;  // oldest first
   // Last, so that they go first: the workers are done before the slots go.
