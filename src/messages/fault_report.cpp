@@ -59,54 +59,47 @@ std::string TargetNotFoundText(UserInterface& ui, const Fault& fault) {
   return text;
 }
 
+// The message each step's fault shows as its own box; a message with %s
+// names the fault's subject.
+std::optional<msg::Id> StepMessage(FaultKind what) {
+  switch (what) {
+    case FaultKind::CreateFailed:
+      return msg::kCreateFailed;
+    case FaultKind::UnpackFailed:
+      return msg::kUnpackFailed;
+    case FaultKind::ListCreateFailed:
+      return msg::kListCreateFailed;
+    case FaultKind::ListOpenFailed:
+      return msg::kListOpenFailed;
+    case FaultKind::UnsupportedPlatform:
+      return msg::kUnsupportedPlatform;
+    case FaultKind::EditionMissing:
+      return msg::kEditionMissing;
+    case FaultKind::EditionPresent:
+      return msg::kEditionPresent;
+    case FaultKind::RegistryMissing:
+      return msg::kRegistryMissing;
+    case FaultKind::DiskFull:
+      return msg::kDiskFull;
+    case FaultKind::InterruptedRunNotUndone:
+      return msg::kInterruptedRunNotUndone;
+    case FaultKind::LaunchFailed:
+      return msg::kLaunchFailed;
+    default:
+      // A chunk's fault on its own (a chunk step tried by itself).
+      return ChunkMessage(what);
+  }
+}
+
 // The step's own box, after the system's text and the chunk's message.
 void ShowStepMessage(Platform& platform, const Fault& fault) {
   UserInterface& ui = platform.ui;
-  switch (fault.what) {
-    case FaultKind::CreateFailed:
-      ShowMessage(ui, FormatMessageId(ui, msg::kCreateFailed, fault.subject));
-      return;
-    case FaultKind::UnpackFailed:
-      ShowMessage(ui, FormatMessageId(ui, msg::kUnpackFailed, fault.subject));
-      return;
-    case FaultKind::ListCreateFailed:
-      ShowMessageId(ui, msg::kListCreateFailed);
-      return;
-    case FaultKind::ListOpenFailed:
-      ShowMessageId(ui, msg::kListOpenFailed);
-      return;
-    case FaultKind::UnsupportedPlatform:
-      ShowMessageId(ui, msg::kUnsupportedPlatform);
-      return;
-    case FaultKind::EditionMissing:
-      ShowMessageId(ui, msg::kEditionMissing);
-      return;
-    case FaultKind::EditionPresent:
-      ShowMessageId(ui, msg::kEditionPresent);
-      return;
-    case FaultKind::TargetNotFound:
-      ShowMessage(ui, TargetNotFoundText(ui, fault));
-      return;
-    case FaultKind::RegistryMissing:
-      ShowMessageId(ui, msg::kRegistryMissing);
-      return;
-    case FaultKind::DiskFull:
-      ShowMessageId(ui, msg::kDiskFull);
-      return;
-    case FaultKind::InterruptedRunNotUndone:
-      ShowMessage(ui, FormatMessageId(ui, msg::kInterruptedRunNotUndone, fault.subject));
-      return;
-    case FaultKind::LaunchFailed:
-      ShowMessage(ui, FormatMessageId(ui, msg::kLaunchFailed, fault.subject));
-      return;
-    default:
-      if (IsPackageRefusal(fault.what)) {
-        ShowMessage(ui, PackageRefusalText(ui, fault));
-        return;
-      }
-      // A chunk's fault on its own (a chunk step tried by itself).
-      if (const auto id = ChunkMessage(fault.what)) ShowMessageId(ui, *id);
-      return;
+  if (fault.what == FaultKind::TargetNotFound) {
+    ShowMessage(ui, TargetNotFoundText(ui, fault));
+  } else if (IsPackageRefusal(fault.what)) {
+    ShowMessage(ui, PackageRefusalText(ui, fault));
+  } else if (const auto id = StepMessage(fault.what)) {
+    ShowMessage(ui, FormatMessageId(ui, *id, fault.subject));
   }
 }
 
